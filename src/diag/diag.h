@@ -1,0 +1,33 @@
+// Halting, exit codes, the I/O error report and the log file.
+//
+// Every end of a run goes through halt_with_code; the log file is closed by the
+// exit procedure close_log_on_exit, which the driver installs first of all.
+#pragma once
+
+#include <cstdint>
+
+#include "support/text.h"
+
+// Binds log_file to log_name with its 4096-byte buffer and creates it; when
+// that fails: "Logfile specified, cannot open." and the DOS error as exit code.
+void open_log_file();
+// The exit procedure: re-installs the one before it, closes log_file.
+void close_log_on_exit();
+// Installs close_log_on_exit, keeping the procedure installed before it.
+void install_close_log_on_exit();
+
+// Clears the screen line, shows the halt text, closes the screen, ends the
+// process with the code; the exit procedures run.
+[[noreturn]] void halt_with_code(uint8_t code);
+// The message and a line end on the screen, then halt_with_code(code).
+[[noreturn]] void halt_with_message(uint8_t code, text_view message);
+// halt_with_message(1, message).
+[[noreturn]] void fail_with_message(text_view message);
+// Reports an I/O error by action_code mod 10: 1 logs it, 2 halts with the
+// code, any other mode ignores it.
+void report_io_error(text_view procedure, text_view message, uint8_t code);
+
+// Log-level tests of action_code (never negative once the settings are built).
+bool log_actions();     // 10 or more: trace lines, drives, commands
+bool log_parameters();  // 20 or more: the parameter report
+bool log_statistics();  // 30 or more: statistics and totals

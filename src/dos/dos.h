@@ -1,0 +1,141 @@
+// The DOS services the program uses, as plain procedures over plain records.
+//
+// Two implementations provide every procedure declared here, with the same
+// names: src/dos/real (real-mode MS-DOS: INT 21h, the program segment prefix,
+// memory control blocks) and src/dos/host (POSIX, over a directory tree mapped
+// to drives). The build links exactly one of them; the core never includes a
+// platform header. Results are DOS error numbers, 0 for success.
+//
+// Names handed to a service are views; the implementation builds the ASCIIZ
+// copy the service needs. A name too long for the service fails with error 3.
+#pragma once
+
+#include <cstdint>
+
+#include "support/text.h"
+#include "support/types.h"
+
+// DOS error numbers the program relies on.
+constexpr uint8_t dos_ok = 0;
+constexpr uint8_t dos_error_invalid_function = 1;
+constexpr uint8_t dos_error_file_not_found = 2;
+constexpr uint8_t dos_error_path_not_found = 3;
+constexpr uint8_t dos_error_too_many_files = 4;
+constexpr uint8_t dos_error_access_denied = 5;
+constexpr uint8_t dos_error_invalid_handle = 6;
+constexpr uint8_t dos_error_no_memory = 8;
+constexpr uint8_t dos_error_bad_format = 11;
+constexpr uint8_t dos_error_bad_drive = 15;
+constexpr uint8_t dos_error_no_more_files = 18;
+constexpr uint8_t dos_error_write_fault = 29;
+constexpr uint8_t dos_error_read_fault = 30;
+constexpr uint8_t dos_error_disk_full = 39;  // not a DOS 3 code; the host reports a full device so
+
+// The standard handles.
+constexpr uint16_t handle_standard_input = 0;
+constexpr uint16_t handle_standard_output = 1;
+constexpr uint16_t handle_standard_error = 2;
+
+// One directory entry as find first / find next deliver it.
+struct dir_entry {
+    uint8_t attribute;
+    uint32_t date_time;  // packed, date in the high word (support/types.h)
+    int32_t size;
+    text<12> name;       // NAME.EXT, upper case
+};
+
+// One enumeration: the entry found last and the service's continuation bytes.
+// Each walk level keeps a record of its own.
+struct search_record {
+    uint8_t state[21];
+    dir_entry entry;
+};
+
+// --- Directories -----------------------------------------------------------
+
+// Find first (INT 21h 4Eh) for the pattern made of directory and name joined
+// (directory may be empty: then the name is relative to the current directory
+// of the process). mask: the attribute mask. On success r.entry holds the entry.
+uint8_t dos_find_first(text_view directory, text_view name, uint8_t mask, search_record& r);
+// Find next (INT 21h 4Fh) for an enumeration begun by dos_find_first.
+uint8_t dos_find_next(search_record& r);
+
+// Current drive, 0 for A (INT 21h 19h).
+uint8_t dos_current_drive();
+// Current directory of a drive (INT 21h 47h), drive 1 for A, 0 for the current
+// one: the path without drive and without leading or trailing backslash, empty
+// for a root.
+uint8_t dos_current_directory(uint8_t drive, text<255>& directory);
+
+// --- Handles and files -----------------------------------------------------
+
+// Device information word of a handle (INT 21h 4400h); the carry is not examined.
+uint16_t dos_device_info(uint16_t handle);
+
+// Opens a file of bytes for reading (INT 21h 3D00h).
+uint8_t dos_open_read(text_view name, uint16_t& handle);
+// Reads up to count bytes (INT 21h 3Fh); got is 0 at end of file.
+uint8_t dos_read(uint16_t handle, void* buffer, uint16_t count, uint16_t& got);
+// Creates or truncates a file for writing (INT 21h 3Ch, normal attribute).
+uint8_t dos_create(text_view name, uint16_t& handle);
+// Writes count bytes (INT 21h 40h); a short write is reported as disk full.
+uint8_t dos_write(uint16_t handle, const void* bytes, uint16_t count);
+// Closes a handle (INT 21h 3Eh).
+uint8_t dos_close(uint16_t handle);
+
+// The program file's own full name, for the self-test.
+bool dos_program_file(text<255>& name);
+
+// --- Environment and command tail ------------------------------------------
+
+// The command tail from offset 80h of the program segment prefix.
+void dos_command_tail(text<127>& tail);
+// The value of a variable in the program's own environment; the name is
+// matched exactly as given. False when the variable is not there.
+bool dos_own_variable(text_view name, text<255>& value);
+
+// The environment block of the calling process.
+struct parent_environment {
+    uint16_t env_segment;  // 0 when the block was not located
+    uint16_t env_size;     // size in bytes
+};
+
+// Locates the calling process's block: on DOS through the parent's program
+// segment prefix and the memory control block in front of its environment; on
+// the host the block file the caller names. A block that cannot be used is left
+// not located.
+void dos_locate_parent_environment(parent_environment& env);
+// Byte access to a located block, offset below env_size.
+uint8_t dos_env_peek(const parent_environment& env, uint16_t offset);
+void dos_env_poke(const parent_environment& env, uint16_t offset, uint8_t value);
+// Called after each complete change of the block: the host writes its block
+// file back atomically; DOS has already changed the block in place.
+uint8_t dos_env_commit(const parent_environment& env);
+
+// --- Programs ----------------------------------------------------------------
+
+// Load and execute (INT 21h 4B00h) with the program's own environment, the
+// tail given (without the count byte and the CR), then the child's return
+// word (INT 21h 4Dh). Returns the DOS error code of the start, 0 on success.
+uint8_t dos_execute(text_view program, text_view tail, uint16_t& return_word);
+
+// Exit procedures: install returns the one installed before, which the new
+// one must re-install when it runs, so that the chain goes on.
+using exit_procedure = void (*)();
+exit_procedure dos_install_exit_procedure(exit_procedure procedure);
+// Runs the exit procedures, then ends the process with the code (INT 21h 4Ch).
+[[noreturn]] void dos_terminate(uint8_t code);
+
+// --- Memory ------------------------------------------------------------------
+
+// Heap for the switch parser's texts: a block of size bytes, or null.
+void* dos_allocate(uint16_t size);
+void dos_release(void* block);
+
+// The line end of text written to standard output and the screen on this
+// platform (CR LF on DOS, LF on the host). The log file always uses CR LF.
+extern const text_view dos_line_end;
+
+// Runs the installed exit procedures in chain order; each platform's
+// dos_terminate calls it first.
+void dos_run_exit_procedures();

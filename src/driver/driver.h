@@ -1,0 +1,95 @@
+// The program driver: start-up, the settings record, the run and its dispatch,
+// the parameter report, the usage screen and the help.
+#pragma once
+
+#include <cstdint>
+
+#include "dos/dos.h"
+#include "support/limits.h"
+#include "support/text.h"
+#include "support/types.h"
+
+// The one record of all option values, built once by build_settings and
+// read-only afterwards (start_path, debug_on and env_on excepted).
+struct search_option_values {
+    bool debug_on;                // @: halt lines show their code, the command line is echoed
+    uint8_t attr_mask;            // /A: attribute bits examined
+    uint8_t attr_values;          // /A: required value of each examined bit
+    bool contents_on;             // /C or /c
+    bool contents_case_sensitive; // /c
+    text<127> contents_text;      // /C
+    bool date_filter_on;          // /D given
+    uint8_t date_mode;            // 0 none, 1 later, 2 earlier, 3 same day
+    bool date_or_equal;           // the /D date itself passes
+    date_time filter_date;        // /D
+    bool filter_time_given;       // the /D text carried a time of day
+    bool env_on;                  // /E
+    text<15> env_name;            // /E, "_KOZ_" by default
+    text<79> env_current_value;   // the variable's value at start (stop mode next)
+    int32_t action_code;          // /L: log level and I/O error handling
+    text<79> log_name;            // /L, "KOZ.LOG" by default
+    bool control_char_syntax;     // /K
+    uint8_t report_style;         // 1 to 13 predefined (/On is n + 1), 14 custom
+    text<127> custom_template;    // /O="..."
+    text<255> start_path;         // /P: full, upper case, ending in a backslash
+    text<79> start_dir;           // current directory at start, no trailing backslash
+    bool show_recursion;          // /R
+    text<127> recursion_text;     // /R
+    bool recursion_text_on;       // recursion_text is not empty
+    uint8_t stop_mode;            // 1 first, 2 next, 3 last, 0 unrecognised (acts as last)
+    uint8_t tree_mode;            // 1 dir, 2 subtree, 3 drive, 4 all drives, 0 unrecognised (acts as 2)
+    bool second_level_on;         // /U
+    text<127> second_level_spec;  // /U
+    bool exec_on;                 // /X
+    text<127> exec_command;       // /X
+    bool exec_echo;               // /X1
+    bool size_filter_on;          // /Z
+    int32_t size_limit;           // /Z
+    uint8_t filespec_count;       // filespecs, at least one once the driver filled them
+    text<12> filespecs[filespec_capacity];
+    parent_environment parent;    // the calling process's environment block
+};
+extern search_option_values search_options;
+
+// Entries seen and hits: the directory pair (one walk call), the tree, disk and
+// grand sums. Counted only at action code 30 or more.
+struct counter_pair {
+    int32_t files;
+    int32_t hits;
+};
+struct hit_counter_set {
+    counter_pair directory;
+    counter_pair tree;
+    counter_pair disk;
+    counter_pair grand;
+};
+extern hit_counter_set hit_counters;
+
+extern bool output_redirected;  // handle 1 is not the console
+extern bool input_redirected;   // handle 0 is not the console
+extern bool skip_requested;     // space with /R: abandon the current walk
+
+// The program entry: never returns.
+[[noreturn]] void koz_main();
+
+bool is_console_handle(uint16_t handle);
+void reopen_standard_streams();
+struct channel;
+void print_banner(channel& c, text_view version);
+// "     0" for no hit or no file, else hits * 100 / files with two decimals,
+// right-aligned in six characters.
+void hit_percentage(int32_t hits, int32_t files, text_ref out);
+enum totals_kind : uint8_t { totals_tree, totals_disk, totals_grand };
+void write_totals_block(totals_kind kind, const counter_pair& pair);
+
+// Settings, the parameter report, the usage screen and the help.
+void build_settings();
+// The path expansion: drive upper-cased or the current drive, the current
+// directory of that drive in front of a relative path, upper case, "." and
+// ".." resolved, never above the root; a bare drive gets its backslash.
+void expand_path(text_view path, text<255>& full);
+void write_parameter_log();
+[[noreturn]] void show_usage();
+[[noreturn]] void show_detailed_help();
+// The self-test of the program file (the * switch): ends the run.
+[[noreturn]] void run_self_test();

@@ -1,0 +1,50 @@
+// Hit reporting: the line of a hit, what is done with it, and the editor of
+// the calling process's environment block.
+#pragma once
+
+#include <cstdint>
+
+#include "dos/dos.h"
+#include "support/text.h"
+
+// The pieces of an entry that templates use.
+struct entry_parts {
+    text<12> base_name;  // the name before its dot, at most 8 characters
+    text<12> extension;  // up to 3 characters after the dot
+    text<12> size_text;  // the size, blank-padded on the left to 12
+};
+
+uint8_t dot_position(text_view name);  // from 1: the first dot of name + "."
+void fill_entry_parts(const dir_entry& entry, entry_parts& parts);
+void date_text(uint32_t packed, text_ref out);         // MM/DD/YY
+void time_text(uint32_t packed, text_ref out);         // HH:MM:SS, hour blank-padded
+void attribute_text(uint8_t attribute, text_ref out);  // "rhsvdam", set bits in capitals
+void dir_name_columns(text_view name, text_ref out);   // 12 characters
+void dir_date_time_text(const date_time& d, text_ref out);  // 16 characters
+void dir_listing_line(const dir_entry& entry, text_ref out);  // 39 characters
+// The line of a hit in a report style (1 to 14), at most 127 characters.
+// second_level: the entry was found by a second-level search.
+void format_hit_line(const dir_entry& entry, text_view directory, uint8_t style, text_ref out,
+                     bool second_level = false);
+// Replaces the eight ~ codes in order; out (255, or 127 for a second-level
+// entry) receives the result.
+void expand_template(text_view template_text, const dir_entry& entry, text_view directory,
+                     const entry_parts& parts, text_ref out);
+
+extern bool next_reached;  // stop mode next: the start value's hit was reported
+
+void process_hit(text_view directory, const dir_entry& entry);
+void process_hit_second_level(text_view directory, const dir_entry& entry);
+void run_command(text_view line);
+
+// The calling process's environment block.
+void locate_parent_environment();
+void get_parent_variable(const parent_environment& env, text_view name, text_ref out);
+bool set_parent_variable(const parent_environment& env, text_view name, text_view value);
+// The lower-level operations, on the block as env_size bytes from offset 0.
+// A block without its terminating empty entry inside env_size is never read
+// beyond env_size: these report -1 (or the size) instead.
+int32_t find_env_entry(const parent_environment& env, text_view name);
+int32_t env_used_length(const parent_environment& env);
+int32_t skip_env_entry(const parent_environment& env, uint16_t offset);
+void copy_env_value(const parent_environment& env, uint16_t offset, text_ref out);

@@ -1,0 +1,42 @@
+// The file search: the directory walk and the chain of tests that decides
+// whether an entry is a hit. Matching knows nothing of walking; the walk hands
+// every entry to entry_is_hit and every hit to the hit actions.
+#pragma once
+
+#include <cstdint>
+
+#include "dos/dos.h"
+#include "support/text.h"
+#include "support/types.h"
+
+extern uint8_t walk_depth;  // nesting level of the current walk call, 0 outside a walk
+
+// Walks one directory (its full path, ending in a backslash) and, unless the
+// search is limited to one directory, every subdirectory below it.
+void recurs_dir_search(text_view directory);
+
+// The keyboard check made on entering a directory and before every name
+// comparison: space with /R sets skip_requested, ESC halts with code 1.
+void check_keyboard();
+
+// True when the entry passes the test chain for one of the filespecs.
+bool entry_is_hit(const dir_entry& entry, text_view directory);
+// One pass of the chain: name, attributes, date, size, contents.
+bool entry_passes_filters(const dir_entry& entry, text_view filespec, text_view directory);
+// The name-pattern match, position by position (the keyboard check first).
+bool filespec_matches(text_view name, text_view filespec);
+// The same match without the keyboard check, for tests and callers that poll.
+bool name_matches_pattern(text_view name, text_view filespec);
+
+// Attribute, size and date filters.
+void parse_attribute_filter(text_view t);
+bool parse_filter_date(text_view t, date_time& d);
+uint8_t days_in_month(uint16_t month, uint16_t year);
+bool date_time_before(const date_time& a, const date_time& b);
+bool date_time_same(const date_time& a, const date_time& b);
+bool attributes_pass(const dir_entry& entry);
+bool date_passes(const dir_entry& entry);
+bool size_passes(const dir_entry& entry);
+
+// Contents filter: true when the file holds the search text.
+bool filescan_contents(text_view file_name, text_view search_text);

@@ -1,0 +1,31 @@
+// Storing into and comparing counted texts.
+#include "support/text.h"
+
+uint8_t text_store(char* chars, uint8_t max, uint8_t at, text_view v)
+{
+    if (at > max) at = max;
+    uint16_t n = v.length;
+    if (n > static_cast<uint16_t>(max - at)) n = static_cast<uint16_t>(max - at);
+    // The source may lie inside the destination (a text assigned a view of
+    // itself), so copy in the direction that never overwrites unread bytes.
+    char* d = chars + at;
+    if (d <= v.chars) {
+        for (uint16_t i = 0; i < n; ++i) d[i] = v.chars[i];
+    } else {
+        for (uint16_t i = n; i > 0; --i) d[i - 1] = v.chars[i - 1];
+    }
+    return static_cast<uint8_t>(at + n);
+}
+
+bool same_text(text_view a, text_view b)
+{
+    if (a.length != b.length) return false;
+    for (uint16_t i = 0; i < a.length; ++i)
+        if (a.chars[i] != b.chars[i]) return false;
+    return true;
+}
+
+bool starts_with(text_view t, text_view prefix)
+{
+    return t.length >= prefix.length && same_text(t.first(prefix.length), prefix);
+}
