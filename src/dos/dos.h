@@ -83,8 +83,8 @@ uint8_t dos_write(uint16_t handle, const void* bytes, uint16_t count);
 // Closes a handle (INT 21h 3Eh).
 uint8_t dos_close(uint16_t handle);
 
-// The program file's own full name, for the self-test.
-bool dos_program_file(text<255>& name);
+// Opens the program's own file for reading (the self-test reads it whole).
+uint8_t dos_open_program_file(uint16_t& handle);
 
 // --- Environment and command tail ------------------------------------------
 

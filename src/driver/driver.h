@@ -25,7 +25,10 @@ struct search_option_values {
     bool filter_time_given;       // the /D text carried a time of day
     bool env_on;                  // /E
     text<15> env_name;            // /E, "_KOZ_" by default
-    text<79> env_current_value;   // the variable's value at start (stop mode next)
+    // The variable's value at start (stop mode next). It keeps as many
+    // characters as a hit line has, so that a next loop over lines longer than
+    // 79 characters still finds its place.
+    text<127> env_current_value;
     int32_t action_code;          // /L: log level and I/O error handling
     text<79> log_name;            // /L, "KOZ.LOG" by default
     bool control_char_syntax;     // /K

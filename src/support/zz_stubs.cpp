@@ -120,7 +120,7 @@ WEAK uint8_t dos_read(uint16_t, void*, uint16_t, uint16_t& got) { got = 0; retur
 WEAK uint8_t dos_create(text_view, uint16_t&) { return dos_error_path_not_found; }
 WEAK uint8_t dos_write(uint16_t, const void*, uint16_t) { return 0; }
 WEAK uint8_t dos_close(uint16_t) { return 0; }
-WEAK bool dos_program_file(text<255>&) { return false; }
+WEAK uint8_t dos_open_program_file(uint16_t&) { return dos_error_file_not_found; }
 WEAK void dos_command_tail(text<127>& t) { t.clear(); }
 WEAK bool dos_own_variable(text_view, text<255>&) { return false; }
 WEAK void dos_locate_parent_environment(parent_environment& e) { e.env_segment = 0; e.env_size = 0; }
