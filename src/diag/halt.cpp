@@ -1,0 +1,74 @@
+// The one way out of a run: halt_with_code and the messages in front of it,
+// and the report of I/O errors by the action code.
+#include "diag/diag.h"
+
+#include "dos/dos.h"
+#include "driver/driver.h"
+#include "support/channel.h"
+#include "support/console.h"
+#include "support/strings.h"
+
+bool log_actions() { return search_options.action_code >= 10; }
+bool log_parameters() { return search_options.action_code >= 20; }
+bool log_statistics() { return search_options.action_code >= 30; }
+
+void halt_with_code(uint8_t code)
+{
+    // Earlier write failures must not suppress what follows, and nothing that
+    // was written before the halt may stay in a buffer.
+    channel_discard_error(screen_output);
+    channel_discard_error(standard_output);
+    channel_discard_error(log_file);
+    channel_flush(standard_output);
+
+    move_cursor(1, cursor_row());
+    clear_to_line_end();
+    if (code == 1) {
+        // The cursor stands at column 1 of a blank line, so CR LF leaves an
+        // empty line above the text.
+        channel_write(screen_output, "\r\n"_v);
+        channel_write_line(screen_output, "Halted by user"_v);
+    } else if (search_options.debug_on) {
+        channel_write(screen_output, "Halted with code "_v);
+        channel_write_long(screen_output, code);
+        channel_line_end(screen_output);
+    }
+    channel_close(screen_output);
+    dos_terminate(code);
+}
+
+void halt_with_message(uint8_t code, text_view message)
+{
+    channel_write_line(screen_output, message);
+    halt_with_code(code);
+}
+
+void fail_with_message(text_view message) { halt_with_message(1, message); }
+
+// "Procedure: name  Code: n "text"" (the log's form has "Error - " in front).
+static void build_io_error_text(text_view procedure, text_view message, uint8_t code, text<255>& out)
+{
+    out.assign("Procedure: "_v);
+    out.append(procedure);
+    out.append("  Code: "_v);
+    text<15> number;
+    long_to_text(code, number);
+    out.append(number);
+    out.append(" \""_v);
+    out.append(message);
+    out.append_char('"');
+}
+
+void report_io_error(text_view procedure, text_view message, uint8_t code)
+{
+    const int32_t mode = search_options.action_code % 10;
+    if (mode != 1 && mode != 2) return;
+    text<255> report;
+    build_io_error_text(procedure, message, code, report);
+    if (mode == 1) {
+        channel_write(log_file, "Error - "_v);
+        channel_write_line(log_file, report);
+    } else {
+        halt_with_message(code, report);
+    }
+}

@@ -1,0 +1,28 @@
+// The log file: created once per run when the action code is above 0, written
+// through a 4096-byte buffer in CR LF lines, closed by the exit procedure.
+#include "diag/diag.h"
+
+#include "dos/dos.h"
+#include "driver/driver.h"
+#include "support/channel.h"
+#include "support/limits.h"
+
+static char log_buffer[log_buffer_size];      // the log file's output buffer
+static exit_procedure exit_procedure_before;  // installed before close_log_on_exit
+
+void open_log_file()
+{
+    uint16_t handle = 0;
+    const uint8_t error = dos_create(search_options.log_name, handle);
+    if (error != dos_ok) halt_with_message(error, "Logfile specified, cannot open."_v);
+    assign_handle_channel(log_file, handle, log_buffer, log_buffer_size, "\r\n"_v);
+}
+
+void close_log_on_exit()
+{
+    dos_install_exit_procedure(exit_procedure_before);
+    channel_close(log_file);
+    channel_discard_error(log_file);  // the log may never have been opened
+}
+
+void install_close_log_on_exit() { exit_procedure_before = dos_install_exit_procedure(close_log_on_exit); }

@@ -1,0 +1,193 @@
+// The program entry and the run: start-up, the settings, the filespecs, the
+// search of the start path or of every drive from C to Z, the totals, the end.
+#include "diag/diag.h"
+#include "driver/driver.h"
+#include "search/search.h"
+#include "support/channel.h"
+#include "support/console.h"
+#include "support/strings.h"
+#include "switches/switches.h"
+
+search_option_values search_options;  // every option in force, built by build_settings
+hit_counter_set hit_counters;         // entries seen and hits, at action code 30 or more
+bool output_redirected;               // standard output is not the console
+bool input_redirected;                // standard input is not the console
+bool skip_requested;                  // the space bar (with /R) abandons the current walk
+
+static char standard_output_buffer[standard_output_buffer_size];  // redirected standard output
+
+bool is_console_handle(uint16_t handle)
+{
+    const uint16_t info = dos_device_info(handle);
+    return (info & 0x80) && (info & 0x03);
+}
+
+void reopen_standard_streams()
+{
+    // Standard input is never read through a channel: keys come from the
+    // console facility, so only standard output needs re-attaching.
+    if (output_redirected)
+        assign_handle_channel(standard_output, handle_standard_output, standard_output_buffer,
+                              standard_output_buffer_size, dos_line_end);
+}
+
+void print_banner(channel& c, text_view version)
+{
+    channel_write(c, version);
+    channel_write_line(c, " - finds files, reports them, and hands them to batch files"_v);
+    for (uint8_t i = 0; i < 54; ++i) channel_write_char(c, '=');
+    channel_line_end(c);
+    channel_line_end(c);
+}
+
+// (r * 10) div d and mod d for r < d, in 32 bits without overflow.
+static uint8_t next_decimal_digit(uint32_t& r, uint32_t d)
+{
+    uint32_t remainder = 0;
+    uint8_t digit = 0;
+    for (uint8_t k = 0; k < 10; ++k) {
+        remainder += r;  // both below d, so the sum stays below 2^32
+        if (remainder >= d) {
+            remainder -= d;
+            ++digit;
+        }
+    }
+    r = remainder;
+    return digit;
+}
+
+void hit_percentage(int32_t hits, int32_t files, text_ref out)
+{
+    out.clear();
+    if (hits <= 0 || files <= 0) {
+        out.assign("     0"_v);
+        return;
+    }
+    // Long division of hits * 100 by files, kept in hundredths; a third
+    // decimal decides the rounding (a value exactly halfway rounds up).
+    const uint32_t d = static_cast<uint32_t>(files);
+    uint32_t r = static_cast<uint32_t>(hits);
+    uint32_t hundredths = (r / d) * 10000u;
+    r %= d;
+    static constexpr uint16_t weights[4] = {1000, 100, 10, 1};
+    for (uint16_t w : weights) hundredths += next_decimal_digit(r, d) * w;
+    if (next_decimal_digit(r, d) >= 5) ++hundredths;
+
+    char digits[12];
+    uint8_t n = 0;
+    uint32_t v = hundredths;
+    do {
+        digits[n++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+        if (n == 2) digits[n++] = '.';
+    } while (v != 0 || n < 4);
+    for (uint8_t pad = n; pad < 6; ++pad) out.append_char(' ');
+    while (n > 0) out.append_char(digits[--n]);
+}
+
+static void write_dashes(channel& c)
+{
+    for (uint8_t i = 0; i < 74; ++i) channel_write_char(c, '-');
+    channel_line_end(c);
+}
+
+void write_totals_block(totals_kind kind, const counter_pair& pair)
+{
+    static constexpr text_view file_labels[3] = {"      Tree total files: "_v, "      Disk total files: "_v,
+                                                 "      Grand total files: "_v};
+    static constexpr text_view hit_labels[3] = {"      Tree total hits: "_v, "      Disk total hits: "_v,
+                                                "      Grand total hits: "_v};
+    write_dashes(log_file);
+    channel_write(log_file, file_labels[kind]);
+    channel_write_long(log_file, pair.files);
+    channel_line_end(log_file);
+    channel_write(log_file, hit_labels[kind]);
+    channel_write_long(log_file, pair.hits);
+    channel_line_end(log_file);
+    text<15> percentage;
+    hit_percentage(pair.hits, pair.files, percentage);
+    channel_write(log_file, "    "_v);
+    channel_write(log_file, percentage);
+    channel_write_line(log_file, "% hits."_v);
+    channel_line_end(log_file);
+    write_dashes(log_file);
+}
+
+// The non-switch parameters, quotes stripped and cut to 12 characters; "*.*"
+// when there is none. Parameters beyond the fifteenth are not searched for.
+static void fill_filespecs()
+{
+    search_options.filespec_count = 1;
+    search_options.filespecs[0].assign("*.*"_v);
+    uint8_t n = parameter_count();
+    if (n == 0) return;
+    if (n > filespec_capacity) n = filespec_capacity;
+    for (uint8_t i = 1; i <= n; ++i) search_options.filespecs[i - 1].assign(parameter_text(i, true));
+    search_options.filespec_count = n;
+}
+
+// Every drive from C to Z that answers a find first on its root.
+static void search_all_drives()
+{
+    for (char letter = 'C'; letter <= 'Z'; ++letter) {
+        skip_requested = false;
+        search_options.start_path.clear();
+        search_options.start_path.append_char(letter);
+        search_options.start_path.append(":\\"_v);
+        search_record probe;
+        const uint8_t error = dos_find_first(search_options.start_path, "*.*"_v, 0xFF, probe);
+        if (error != dos_ok && error != dos_error_no_more_files) continue;
+        if (log_actions()) {
+            channel_write(log_file, "Multi drive search: drive "_v);
+            channel_write_char(log_file, letter);
+            channel_line_end(log_file);
+        }
+        recurs_dir_search(search_options.start_path);
+        if (skip_requested && search_options.show_recursion) {
+            move_cursor(1, cursor_row());
+            clear_to_line_end();
+            channel_write(screen_output, "Drive "_v);
+            channel_write_char(screen_output, letter);
+            channel_write_line(screen_output, " skipped."_v);
+        }
+        if (log_statistics()) {
+            write_totals_block(totals_disk, hit_counters.disk);
+            hit_counters.disk = counter_pair{0, 0};
+        }
+    }
+    if (log_statistics()) write_totals_block(totals_grand, hit_counters.grand);
+}
+
+void koz_main()
+{
+    // Start-up: the console, the channels, the first parse of the command tail.
+    console_start();
+    assign_screen_channel(screen_output);
+    assign_screen_channel(standard_output);
+    output_redirected = !is_console_handle(handle_standard_output);
+    input_redirected = !is_console_handle(handle_standard_input);
+    switch_parser_start();
+
+    // The run.
+    install_close_log_on_exit();
+    walk_depth = 0;
+    build_settings();
+    search_options.debug_on = switch_given('@', false);
+    if (search_options.debug_on) {
+        channel_write_line(screen_output, "Debugging on..."_v);
+        channel_write(standard_output, "command line: {"_v);
+        channel_write(standard_output, command_tail);
+        channel_write_line(standard_output, "}"_v);
+    }
+    fill_filespecs();
+    if (search_options.tree_mode == 4) {
+        search_all_drives();
+    } else {
+        recurs_dir_search(search_options.start_path);
+        if (log_statistics()) {
+            if (search_options.tree_mode == 2) write_totals_block(totals_tree, hit_counters.tree);
+            if (search_options.tree_mode == 3) write_totals_block(totals_disk, hit_counters.disk);
+        }
+    }
+    halt_with_code(0);
+}

@@ -1,0 +1,233 @@
+// Settings from switches: search_options built in a fixed order of steps, each
+// value checked as it is taken, so the first wrong switch in that order
+// decides the message. Every failure ends the run through fail_with_message.
+#include "diag/diag.h"
+#include "driver/driver.h"
+#include "report/report.h"
+#include "search/search.h"
+#include "support/channel.h"
+#include "support/strings.h"
+#include "switches/switches.h"
+
+// The number's low 16 bits as a signed number: how a switch's number selects.
+static int16_t low_word(int32_t number) { return static_cast<int16_t>(static_cast<uint32_t>(number) & 0xFFFF); }
+
+void expand_path(text_view path, text<255>& full)
+{
+    char drive;
+    text_view rest = path;
+    if (path.length >= 2 && path[1] == ':') {
+        drive = static_cast<char>(upcase_cp437(path[0]) & 0xFF);
+        if (drive >= 'a' && drive <= 'z') drive = static_cast<char>(drive - 32);
+        rest = path.from(2);
+    } else {
+        drive = static_cast<char>('A' + dos_current_drive());
+    }
+
+    // The path below the root, before "." and "..": the drive's current
+    // directory in front of a relative path.
+    text<255> joined;
+    if (rest.length == 0 || rest[0] != '\\') {
+        text<255> current;
+        if (drive >= 'A' && drive <= 'Z' &&
+            dos_current_directory(static_cast<uint8_t>(drive - 'A' + 1), current) == dos_ok) {
+            joined.assign(current);
+        }
+        joined.append_char('\\');
+    }
+    joined.append(rest);
+    upcase_ascii_in_place(joined);
+
+    // Components, with "." dropped and ".." taking away the one before it;
+    // the root is never left. Empty components (doubled backslashes) vanish.
+    full.clear();
+    full.append_char(drive);
+    full.append(":\\"_v);
+    const uint8_t root_length = full.length;
+    uint16_t i = 0;
+    while (i < joined.length) {
+        while (i < joined.length && joined[static_cast<uint8_t>(i)] == '\\') ++i;
+        const uint16_t start = i;
+        while (i < joined.length && joined[static_cast<uint8_t>(i)] != '\\') ++i;
+        const text_view component(joined.chars + start, static_cast<uint16_t>(i - start));
+        if (component.length == 0 || same_text(component, "."_v)) continue;
+        if (same_text(component, ".."_v)) {
+            if (full.length > root_length) {
+                uint8_t n = static_cast<uint8_t>(full.length - 1);  // drop the trailing backslash
+                while (n > root_length && full[static_cast<uint8_t>(n - 1)] != '\\') --n;
+                full.length = n;
+            }
+            continue;
+        }
+        full.append(component);
+        full.append_char('\\');
+    }
+    // The form a DOS path takes: no trailing backslash except at the root.
+    if (full.length > root_length && full[static_cast<uint8_t>(full.length - 1)] == '\\') --full.length;
+}
+
+// Step 4: the current directory, from the full form of "*.*" less "\*.*".
+static void take_start_dir()
+{
+    text<255> here;
+    expand_path("*.*"_v, here);
+    here.cut(here.length >= 4 ? here.length - 4 : 0);
+    search_options.start_dir.assign(here);
+}
+
+// Step 11: the /D number chooses the mode, its text the date.
+static void take_date()
+{
+    int32_t n = switch_number('D', false);
+    if (n == number_missing) n = 0;
+    switch (low_word(n)) {
+    case 0: search_options.date_mode = 3; search_options.date_or_equal = true; break;
+    case 1: search_options.date_mode = 2; search_options.date_or_equal = true; break;
+    case 2: search_options.date_mode = 1; search_options.date_or_equal = true; break;
+    case -1: search_options.date_mode = 2; search_options.date_or_equal = false; break;
+    case -2: search_options.date_mode = 1; search_options.date_or_equal = false; break;
+    default: fail_with_message("Invalid option given for date inclusion"_v);
+    }
+    if (!parse_filter_date(switch_text('D', false, true), search_options.filter_date))
+        fail_with_message("Date/Time format error"_v);
+}
+
+// Step 18: a predefined style by number, or the custom template.
+static void take_report_style()
+{
+    search_options.report_style = 2;
+    if (!switch_given('O', false)) return;
+    const int32_t n = switch_number('O', false);
+    if (n == number_missing) {
+        search_options.custom_template.assign(switch_text('O', false, true));
+        search_options.report_style = search_options.custom_template.empty() ? 2 : 14;
+    } else {
+        const int16_t style = low_word(n);
+        if (style < 0 || style > 12) fail_with_message("Invalid value for -o option"_v);
+        search_options.report_style = static_cast<uint8_t>(style + 1);
+    }
+    if (search_options.control_char_syntax && search_options.report_style == 14)
+        decode_control_chars(search_options.custom_template);
+}
+
+// Step 19: the start path in its full form, ending in a backslash.
+static void take_start_path()
+{
+    text<255> given;
+    if (switch_given('P', false)) given.assign(switch_text('P', false, true));
+    expand_path(given, search_options.start_path);
+    const uint8_t n = search_options.start_path.length;
+    const char last = search_options.start_path.chars[n - 1];
+    if (last != ':' && last != '\\') search_options.start_path.append_char('\\');
+}
+
+// Step 21: the stop mode.
+static void take_stop_mode()
+{
+    search_options.stop_mode = 3;
+    if (switch_given('S', false)) {
+        const int32_t n = switch_number('S', false);
+        if (n == number_missing) fail_with_message("Value required for -s option"_v);
+        const int16_t mode = low_word(n);
+        search_options.stop_mode = (mode >= 0 && mode <= 2) ? static_cast<uint8_t>(mode + 1) : 0;
+    }
+    if (search_options.stop_mode == 2 && !search_options.env_on)
+        fail_with_message("Environment option not set, cannot do -s1"_v);
+}
+
+// Step 22: the tree mode; a drive search starts at the root of its drive.
+static void take_tree_mode()
+{
+    search_options.tree_mode = 1;
+    if (switch_given('T', false)) {
+        const int16_t mode = low_word(switch_number('T', false));
+        search_options.tree_mode = (mode >= 0 && mode <= 3) ? static_cast<uint8_t>(mode + 1) : 0;
+    }
+    if (search_options.tree_mode == 3 || search_options.tree_mode == 4) search_options.start_path.cut(3);
+}
+
+void build_settings()
+{
+    search_option_values& o = search_options;
+
+    // 1-3: re-parse, re-attach redirected streams, the banner.
+    load_switches("KOZ_PARMS"_v, command_tail);
+    reopen_standard_streams();
+    print_banner(screen_output, "KOZ 1.09a"_v);
+    // 4-6: the current directory; the usage screen and the self-test end here.
+    take_start_dir();
+    if (usage_requested()) show_usage();
+    if (switch_given('*', false)) run_self_test();
+    // 7-8: the caller's environment; the debug level is accepted as it is.
+    locate_parent_environment();
+    next_reached = false;
+    (void)switch_number('@', false);
+    // 9: attributes, "hsvd" by default.
+    parse_attribute_filter(switch_given('A', false) ? trim_blanks(switch_text('A', false, true)) : "hsvd"_v);
+    // 10: contents; an empty text turns the filter off.
+    o.contents_on = switch_given('C', false);
+    o.contents_case_sensitive = switch_given('c', true);
+    if (o.contents_on) o.contents_text.assign(switch_text('C', false, true));
+    if (o.contents_text.empty()) o.contents_on = false;
+    // 11: date.
+    if (switch_given('D', false)) {
+        o.date_filter_on = true;
+        take_date();
+    }
+    // 12: environment variable.
+    o.env_on = switch_given('E', false);
+    if (o.env_on) {
+        o.env_name.assign(switch_text('E', false, true));
+        if (o.env_name.empty()) o.env_name.assign("_KOZ_"_v);
+    }
+    // 13: the detailed help ends here.
+    if (switch_given('H', false)) show_detailed_help();
+    // 14-17: action code, control characters, log name, the log file.
+    const int32_t action = switch_number('L', false);
+    o.action_code = action == number_missing ? 1 : (action < 0 ? 0 : action);
+    o.control_char_syntax = switch_given('K', false);
+    o.log_name.assign(switch_text('L', false, true));
+    if (o.log_name.empty()) o.log_name.assign("KOZ.LOG"_v);
+    if (o.action_code > 0) open_log_file();
+    // 18-20: report style, start path, recursion display.
+    take_report_style();
+    take_start_path();
+    o.show_recursion = switch_given('R', false);
+    o.recursion_text.assign(switch_text('R', false, true));
+    if (o.control_char_syntax) decode_control_chars(o.recursion_text);
+    o.recursion_text_on = !o.recursion_text.empty();
+    // 21-22: stop mode and tree mode.
+    take_stop_mode();
+    take_tree_mode();
+    // 23-25: second level, execution, size.
+    o.second_level_on = switch_given('U', false);
+    if (o.second_level_on) o.second_level_spec.assign(switch_text('U', false, true));
+    o.exec_on = switch_given('X', false);
+    if (o.exec_on) {
+        o.exec_command.assign(switch_text('X', false, true));
+        o.exec_echo = switch_number('X', false) == 1;
+        if (o.control_char_syntax) decode_control_chars(o.exec_command);
+    }
+    if (switch_given('Z', false)) {
+        o.size_filter_on = true;
+        o.size_limit = switch_number('Z', false);
+        if (o.size_limit == number_missing || o.size_limit == number_dash)
+            fail_with_message("/Z filter size not specified."_v);
+    }
+    // 26: a switch that no step asked for.
+    const char unexpected = first_unexpected_switch();
+    if (unexpected != 0) {
+        text<79> message;
+        message.assign("Switch "_v);
+        message.append_char(unexpected);
+        message.append(" not expected."_v);
+        fail_with_message(message);
+    }
+    // 27: stop mode next starts from the variable's current value.
+    if (o.stop_mode == 2) {
+        get_parent_variable(o.parent, o.env_name, o.env_current_value);
+        if (o.env_current_value.empty()) o.env_on = false;
+    }
+    // 28: the parameter report.
+    if (log_parameters()) write_parameter_log();
+}

@@ -1,0 +1,144 @@
+// The directory walk: one call per directory, entries in the order find next
+// delivers them, a subdirectory walked completely before its own entry is
+// counted and tested, statistics and trace lines by the action code.
+//
+// All levels share one path buffer: a directory's path is a prefix of every
+// path below it, so each call keeps only its length, and a view of the buffer
+// with that length stays valid while deeper calls append to it. Work that
+// needs a 256-byte text lives in separate procedures, keeping the frame of
+// the recursion small enough for the deepest DOS tree.
+#include "diag/diag.h"
+#include "driver/driver.h"
+#include "report/report.h"
+#include "search/search.h"
+#include "support/channel.h"
+#include "support/console.h"
+#include "support/strings.h"
+
+uint8_t walk_depth;  // 1 for the directory the driver passes, one more per level
+
+static char walk_path[255];  // the path of the directory being walked, and of its parents
+
+[[gnu::noinline]] static void write_trace(text_view what, text_view directory)
+{
+    channel_write_char(log_file, '(');
+    channel_write_long(log_file, walk_depth);
+    channel_write(log_file, what);
+    channel_write_line(log_file, directory);
+}
+
+[[gnu::noinline]] static void write_directory_statistics(text_view directory, const counter_pair& counts)
+{
+    channel_line_end(log_file);
+    channel_write(log_file, "      Totals for "_v);
+    channel_write(log_file, directory);
+    channel_write_line(log_file, ":"_v);
+    channel_line_end(log_file);
+    channel_write(log_file, "      Directory total files: "_v);
+    channel_write_long(log_file, counts.files);
+    channel_line_end(log_file);
+    channel_write(log_file, "      Directory total hits: "_v);
+    channel_write_long(log_file, counts.hits);
+    channel_line_end(log_file);
+    text<15> percentage;
+    hit_percentage(counts.hits, counts.files, percentage);
+    channel_write(log_file, "    "_v);
+    channel_write(log_file, percentage);
+    channel_write_line(log_file, "% hits."_v);
+    channel_line_end(log_file);
+}
+
+static void add_pair(counter_pair& sum, const counter_pair& counts)
+{
+    sum.files += counts.files;
+    sum.hits += counts.hits;
+}
+
+[[gnu::noinline]] static void write_recursion_text(text_view directory)
+{
+    if (!output_redirected) {
+        move_cursor(1, cursor_row());
+        clear_to_line_end();
+    }
+    text<255> line;
+    line.assign(search_options.recursion_text);
+    substitute_pattern("~"_v, directory, line);
+    channel_write_line(standard_output, line);
+}
+
+static void show_directory(text_view directory)
+{
+    move_cursor(1, cursor_row());
+    channel_write(screen_output, directory);
+    clear_to_line_end();
+}
+
+void recurs_dir_search(text_view directory)
+{
+    uint16_t length = directory.length < sizeof walk_path ? directory.length : sizeof walk_path;
+    if (directory.chars != walk_path)
+        for (uint16_t i = 0; i < length; ++i) walk_path[i] = directory.chars[i];
+    const text_view here(walk_path, length);
+
+    ++walk_depth;
+    check_keyboard();
+    if (skip_requested) {
+        --walk_depth;
+        return;
+    }
+    if (log_actions()) write_trace(") Entered recurs_dir_search "_v, here);
+    counter_pair counts{0, 0};
+    bool first_hit_pending = true;
+    if (search_options.show_recursion) show_directory(here);
+
+    search_record record;
+    uint8_t error = dos_find_first(here, "*.*"_v, 0xFF, record);
+    while (error == dos_ok) {
+        const dir_entry& entry = record.entry;
+        if (entry.name.length == 0 || entry.name.chars[0] == '.') {
+            error = dos_find_next(record);
+            continue;
+        }
+        if (entry.attribute & attr_directory) {
+            // A subdirectory whose path would not fit is not entered; the
+            // platform never delivers one on DOS, where paths are far shorter.
+            if (search_options.tree_mode != 1 && length + entry.name.length + 1u <= sizeof walk_path) {
+                for (uint8_t i = 0; i < entry.name.length; ++i) walk_path[length + i] = entry.name.chars[i];
+                walk_path[length + entry.name.length] = '\\';
+                recurs_dir_search(text_view(walk_path, static_cast<uint16_t>(length + entry.name.length + 1)));
+            }
+            if (skip_requested) {
+                --walk_depth;
+                return;
+            }
+        }
+        if (log_statistics()) ++counts.files;
+        if (entry_is_hit(entry, here)) {
+            if (log_statistics()) ++counts.hits;
+            if (first_hit_pending && search_options.recursion_text_on) write_recursion_text(here);
+            if (search_options.second_level_on)
+                process_hit_second_level(here, entry);
+            else
+                process_hit(here, entry);
+            first_hit_pending = false;
+        }
+        error = dos_find_next(record);
+    }
+
+    if (log_statistics()) {
+        write_directory_statistics(here, counts);
+        hit_counters.directory = counts;
+        add_pair(hit_counters.tree, counts);
+        add_pair(hit_counters.disk, counts);
+        add_pair(hit_counters.grand, counts);
+    }
+    if (log_actions())
+        write_trace(first_hit_pending ? ") Exiting recurs_dir_search (no hits): "_v
+                                      : ") Exiting recurs_dir_search (hits)   : "_v,
+                    here);
+    --walk_depth;
+    if (next_reached && search_options.stop_mode == 2) {
+        (void)set_parent_variable(search_options.parent, search_options.env_name, text_view());
+        halt_with_code(18);
+    }
+}
