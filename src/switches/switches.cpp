@@ -1,0 +1,347 @@
+// The switch parser: the tokenizer, the switch table and its accessors.
+//
+// Every character from '*' to 'z' is a possible switch; the parser rejects
+// only characters outside that range and leaves the meaning of each switch to
+// the settings. Every text it stores (a switch's string parameter, a
+// parameter) is a heap copy exactly as long as the text, owned here and
+// released when the parser parses again.
+#include "switches/switches.h"
+
+#include "dos/dos.h"
+#include "support/channel.h"
+#include "support/strings.h"
+
+switch_entry switch_table[switch_entry_count];
+text<127> command_tail;
+
+// The non-switch parameters in the order met, each an owned copy (null when
+// empty). Room for parameter_capacity; a parameter beyond the last place is
+// ignored, so nothing is ever written beyond the list.
+static char* parameter_chars[parameter_capacity];
+static uint8_t parameter_lengths[parameter_capacity];
+static uint8_t parameters_stored;
+
+// The switch whose string parameter the next stored token becomes, or 0.
+static unsigned char pending_switch;
+static bool usage_was_requested;
+
+static bool is_switch_char(unsigned char c) { return c >= switch_first_char && c <= switch_last_char; }
+static switch_entry& entry_of(unsigned char c) { return switch_table[c - switch_first_char]; }
+
+// A heap copy of t, or null when t is empty or there is no memory left (the
+// text is then treated as absent).
+static char* copy_to_heap(text_view t)
+{
+    if (t.length == 0) return nullptr;
+    char* block = static_cast<char*>(dos_allocate(t.length));
+    if (block)
+        for (uint16_t i = 0; i < t.length; ++i) block[i] = t.chars[i];
+    return block;
+}
+
+void release_switch_texts()
+{
+    for (switch_entry& e : switch_table) {
+        if (e.text) dos_release(e.text);
+        e.text = nullptr;
+        e.text_length = 0;
+    }
+    for (uint8_t i = 0; i < parameters_stored; ++i)
+        if (parameter_chars[i]) dos_release(parameter_chars[i]);
+    parameters_stored = 0;
+}
+
+static void reset_switches()
+{
+    release_switch_texts();
+    for (switch_entry& e : switch_table) {
+        e.given = false;
+        e.repeated = false;
+        e.asked = false;
+        e.number = number_missing;
+    }
+    pending_switch = 0;
+    usage_was_requested = false;
+}
+
+// A token becomes the text of the pending switch (unless that switch was
+// repeated: the first occurrence keeps its text), or the next parameter.
+static void store_parameter(text_view t)
+{
+    if (pending_switch != 0) {
+        switch_entry& e = entry_of(pending_switch);
+        pending_switch = 0;
+        if (e.repeated) return;
+        if (e.text) dos_release(e.text);
+        e.text = copy_to_heap(t);
+        e.text_length = e.text ? static_cast<uint8_t>(t.length) : 0;
+        return;
+    }
+    if (parameters_stored == parameter_capacity) return;
+    char* copy = copy_to_heap(t);
+    if (!copy) return;
+    parameter_chars[parameters_stored] = copy;
+    parameter_lengths[parameters_stored] = static_cast<uint8_t>(t.length);
+    ++parameters_stored;
+}
+
+// Stores a token written in quotes, with its enclosing quotes.
+static void store_quoted_parameter(text_view token)
+{
+    text<token_capacity + 2> quoted;
+    quoted.append_char('"');
+    quoted.append(token);
+    quoted.append_char('"');
+    store_parameter(quoted);
+}
+
+// Ends the run for a character that can never be a switch. This is not the
+// halt path: nothing has been set up that needs it.
+[[noreturn]] static void reject_switch_char(char c)
+{
+    channel_write(standard_output, "Error: switch "_v);
+    channel_write_char(standard_output, c);
+    channel_write(standard_output, " is not valid"_v);
+    channel_line_end(standard_output);
+    channel_flush(standard_output);
+    dos_terminate(1);
+}
+
+static bool is_number_char(unsigned char c) { return c == '-' || (c >= '0' && c <= '9'); }
+
+// One switch group: switch characters, each with an optional number written
+// straight after it. The tokenizer never keeps a "/" in a group, so the group
+// is a single word and needs no splitting.
+static void parse_switch_group(text_view group)
+{
+    uint16_t q = 0;
+    while (q < group.length) {
+        const unsigned char c = group[q];
+        if (!is_switch_char(c)) reject_switch_char(static_cast<char>(c));
+        switch_entry& e = entry_of(c);
+        if (e.given)
+            e.repeated = true;
+        else
+            e.given = true;
+        pending_switch = c;
+        ++q;
+        const uint16_t number_start = q;
+        while (q < group.length && is_number_char(group[q])) ++q;
+        // Only the first occurrence sets the number; a longer run is cut
+        // before it is converted.
+        const text_view number_text = text_view(group.chars + number_start, static_cast<uint16_t>(q - number_start))
+                                          .first(number_text_capacity);
+        if (number_text.empty() || e.repeated) continue;
+        if (same_text(number_text, "-"_v)) {
+            e.number = number_dash;
+        } else {
+            const long_result r = text_to_long(number_text);
+            if (r.ok) e.number = r.value;
+        }
+    }
+}
+
+void parse_switches(text_view t, bool reset)
+{
+    if (reset) reset_switches();
+    text<token_capacity> token;  // characters that arrive while it is full are dropped
+    bool in_quotes = false;
+    bool in_switch = false;
+
+    for (uint16_t i = 0; i < t.length; ++i) {
+        const char c = t.chars[i];
+        const bool at_end = i + 1 == t.length;
+        if (in_quotes) {
+            if (c == '"') {
+                if (!at_end && t.chars[i + 1] == '"') {
+                    token.append_char('"');
+                    ++i;
+                } else {
+                    in_quotes = false;
+                    in_switch = false;
+                    store_quoted_parameter(token);
+                    token.clear();
+                }
+            } else if (!(at_end && c == ' ')) {
+                // A blank that ends the text is the one added after the input:
+                // an unclosed quote closes after the last character before it.
+                token.append_char(c);
+            }
+            continue;
+        }
+        switch (c) {
+        case '"':
+        case ' ':
+            if (!token.empty()) {
+                if (in_switch)
+                    parse_switch_group(token);
+                else
+                    store_parameter(token);
+                token.clear();
+            }
+            in_switch = false;
+            if (c == '"')
+                in_quotes = true;
+            else
+                pending_switch = 0;
+            break;
+        case '-':
+            if (token.empty())
+                in_switch = true;
+            else
+                token.append_char(c);
+            break;
+        case '/':
+            if (!in_switch && !token.empty()) {
+                store_parameter(token);
+                token.clear();
+            }
+            in_switch = true;
+            break;
+        case ':':
+        case '=':
+            if (in_switch) {
+                parse_switch_group(token);
+                token.clear();
+                in_switch = false;
+            } else {
+                token.append_char(c);
+            }
+            break;
+        default:
+            token.append_char(c);
+            break;
+        }
+    }
+
+    if (!token.empty()) {
+        if (in_switch)
+            parse_switch_group(token);
+        else if (in_quotes)
+            store_quoted_parameter(token);
+        else
+            store_parameter(token);
+    }
+
+    switch_entry& usage = entry_of('?');
+    if (usage.given) {
+        usage_was_requested = true;
+        usage.asked = true;
+    }
+}
+
+// Parses trim_blanks(line) followed by one blank, the blank left out when the
+// trimmed line already fills 255 characters.
+static void parse_line(text_view line)
+{
+    static text<255> padded;
+    padded.assign(trim_blanks(line));
+    padded.append_char(' ');
+    parse_switches(padded, true);
+}
+
+void switch_parser_start()
+{
+    dos_command_tail(command_tail);
+    parse_line(command_tail);
+}
+
+void load_switches(text_view variable_name, text_view fallback)
+{
+    static text<255> value;
+    text<255> name;
+    upcase_ascii(variable_name, name);
+    if (!dos_own_variable(name, value)) value.clear();
+    if (value.empty()) value.assign(fallback);
+    release_switch_texts();
+    parse_line(value);
+}
+
+// --- Queries ---------------------------------------------------------------------
+
+static unsigned char other_case(unsigned char c)
+{
+    if (c >= 'A' && c <= 'Z') return static_cast<unsigned char>(c + 32);
+    if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 32);
+    return 0;
+}
+
+// Marks the entries a query concerns as asked and returns the entry that
+// answers it: the character's own when given, else (for a case-insensitive
+// query of a letter) the other case's when given, else null.
+static const switch_entry* answering_entry(char ch, bool case_sensitive)
+{
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (!is_switch_char(c)) return nullptr;
+    switch_entry& own = entry_of(c);
+    own.asked = true;
+    switch_entry* other = nullptr;
+    const unsigned char o = case_sensitive ? 0 : other_case(c);
+    if (o != 0) {
+        other = &entry_of(o);
+        other->asked = true;
+    }
+    if (own.given) return &own;
+    if (other && other->given) return other;
+    return nullptr;
+}
+
+bool switch_given(char c, bool case_sensitive) { return answering_entry(c, case_sensitive) != nullptr; }
+
+int32_t switch_number(char c, bool case_sensitive)
+{
+    const switch_entry* e = answering_entry(c, case_sensitive);
+    return e ? e->number : number_absent;
+}
+
+// t without one pair of enclosing double quotes, when strip_quotes and t has them.
+static text_view without_quotes(text_view t, bool strip_quotes)
+{
+    if (strip_quotes && t.length >= 2 && t[0] == '"' && t[static_cast<uint16_t>(t.length - 1)] == '"')
+        return text_view(t.chars + 1, static_cast<uint16_t>(t.length - 2));
+    return t;
+}
+
+text_view switch_text(char c, bool case_sensitive, bool strip_quotes)
+{
+    const switch_entry* e = answering_entry(c, case_sensitive);
+    if (!e || !e->text) return text_view();
+    return without_quotes(text_view(e->text, e->text_length), strip_quotes);
+}
+
+uint8_t parameter_count() { return parameters_stored; }
+
+text_view parameter_text(uint8_t i, bool strip_quotes)
+{
+    if (i == 0 || i > parameters_stored) return text_view();
+    return without_quotes(text_view(parameter_chars[i - 1], parameter_lengths[i - 1]), strip_quotes);
+}
+
+char first_unexpected_switch()
+{
+    for (uint8_t k = 0; k < switch_entry_count; ++k)
+        if (switch_table[k].given && !switch_table[k].asked) return static_cast<char>(switch_first_char + k);
+    return 0;
+}
+
+bool usage_requested() { return usage_was_requested; }
+
+void decode_control_chars(text_ref t)
+{
+    uint16_t i = 0;
+    while (i < *t.length) {
+        if (t.chars[i] == '^' && i + 1 < *t.length) {
+            const unsigned char next = static_cast<unsigned char>(t.chars[i + 1]);
+            if (next == '^') {
+                i = static_cast<uint16_t>(i + 2);  // both carets stay; the character after them is not converted
+                continue;
+            }
+            if ((next >= 'A' && next <= 'Z') || (next >= 'a' && next <= 'z')) {
+                for (uint16_t k = i; k + 1 < *t.length; ++k) t.chars[k] = t.chars[k + 1];
+                --*t.length;
+                t.chars[i] = static_cast<char>(next & 0x1F);
+            }
+        }
+        ++i;
+    }
+}

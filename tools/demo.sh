@@ -1,0 +1,33 @@
+#!/bin/sh
+# Builds both programs, makes a small sample tree in build/sample and searches
+# it with the host build, as drive C: with C:\WORK as the current directory.
+set -eu
+cd "$(dirname "$0")/.."
+tools/build.sh >/dev/null
+top=$(pwd)
+sample="$top/build/sample"
+rm -rf "$sample"
+mkdir -p "$sample/WORK/SRC" "$sample/WORK/DOCS" "$sample/GAMES"
+printf 'int main() { return 0; }\r\n' > "$sample/WORK/SRC/MAIN.C"
+printf 'old copy\r\n' > "$sample/WORK/SRC/MAIN.BAK"
+printf 'TODO: write the manual\r\n' > "$sample/WORK/DOCS/README.TXT"
+printf 'notes\r\n' > "$sample/WORK/DOCS/NOTES.TXT"
+printf 'high scores\r\n' > "$sample/GAMES/SCORES.DAT"
+printf 'a long host name\r\n' > "$sample/WORK/DOCS/long file name.text"
+touch -d '1994-03-07 09:05:04' "$sample/WORK/SRC/MAIN.C" "$sample/WORK/SRC/MAIN.BAK"
+touch -d '1996-12-24 18:30:00' "$sample/WORK/DOCS/README.TXT" "$sample/WORK/DOCS/NOTES.TXT"
+block="$top/build/sample.env"
+printf 'PATH=C:\\DOS\0COMSPEC=C:\\COMMAND.COM\0\0' > "$block"
+head -c 256 /dev/zero >> "$block"
+cd "$sample/WORK"
+run() {
+    echo "C:\\WORK> koz $*"
+    KOZ_DRIVE_C="$sample" KOZ_ENV_BLOCK="$block" COMSPEC=/bin/sh "$top/build/koz" "$@" 2>/dev/null || echo "(exit code $?)"
+    echo
+}
+run '*.TXT' /T1 /O0
+run '*.*' /T2 /O7
+run '*.C' /T1 /U=~f.BAK /O0
+run '*.TXT' /T1 '/C=todo' /O12
+run '*.TXT' /T1 /E=DOC /S0
+echo "The caller's block now holds: $(tr '\0' ' ' < "$block")"
