@@ -1,0 +1,163 @@
+// The attribute, date and size tests of the chain, and the parsers of the
+// attribute and date texts that set what those tests read.
+#include "diag/diag.h"
+#include "driver/driver.h"
+#include "search/search.h"
+#include "support/strings.h"
+
+// --- Attributes ----------------------------------------------------------------
+
+// The letters of the attribute text, and the bit each one selects.
+static const char attribute_letters[] = "RHSVDAM";
+static const uint8_t attribute_bits[] = {attr_read_only, attr_hidden,  attr_system,   attr_volume,
+                                         attr_directory, attr_archive, attr_shareable};
+
+[[noreturn]] static void fail_on_attribute(text_view before, char c, text_view after)
+{
+    text<63> message;
+    message.assign(before);
+    message.append_char(c);
+    message.append(after);
+    fail_with_message(message);
+}
+
+void parse_attribute_filter(text_view t)
+{
+    // An upper-case letter requires its attribute on, a lower-case one off; a
+    // letter left out leaves the attribute free.
+    uint8_t mask = 0;
+    uint8_t values = 0;
+    for (uint16_t i = 0; i < t.length; ++i) {
+        const unsigned char c = t[i];
+        const unsigned char upper = upcase_cp437(c);
+        uint8_t k = 0;
+        while (k < 7 && static_cast<unsigned char>(attribute_letters[k]) != upper) ++k;
+        if (k == 7) fail_on_attribute("Oddball character "_v, t.chars[i], " in -A option"_v);
+        const uint8_t bit = attribute_bits[k];
+        if (mask & bit) fail_on_attribute("Attribute "_v, t.chars[i], " appears twice in -A option"_v);
+        mask = static_cast<uint8_t>(mask | bit);
+        if (c <= 'Z') values = static_cast<uint8_t>(values | bit);
+    }
+    search_options.attr_mask = mask;
+    search_options.attr_values = values;
+}
+
+bool attributes_pass(const dir_entry& entry)
+{
+    return (entry.attribute & search_options.attr_mask) == search_options.attr_values;
+}
+
+// --- Size ----------------------------------------------------------------------
+
+bool size_passes(const dir_entry& entry)
+{
+    if (!search_options.size_filter_on) return true;
+    const int32_t limit = search_options.size_limit;
+    if (limit > 0) return entry.size >= limit;
+    // At most -limit bytes. -limit is formed unsigned, so that the most
+    // negative limit is 2^31 and not an overflow.
+    if (entry.size < 0) return true;
+    return static_cast<uint32_t>(entry.size) <= 0u - static_cast<uint32_t>(limit);
+}
+
+// --- Dates ---------------------------------------------------------------------
+
+uint8_t days_in_month(uint16_t month, uint16_t year)
+{
+    static const uint8_t days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12) return 0;
+    // Every fourth year is a leap year, centuries included.
+    if (month == 2 && year % 4 == 0) return 29;
+    return days[month - 1];
+}
+
+static uint32_t second_of_day(const date_time& t)
+{
+    return static_cast<uint32_t>(t.hour) * 3600u + static_cast<uint32_t>(t.minute) * 60u + t.second;
+}
+
+bool date_time_before(const date_time& a, const date_time& b)
+{
+    if (a.year != b.year) return a.year < b.year;
+    if (a.month != b.month) return a.month < b.month;
+    if (a.day != b.day) return a.day < b.day;
+    return second_of_day(a) < second_of_day(b);
+}
+
+bool date_time_same(const date_time& a, const date_time& b)
+{
+    if (a.year != b.year || a.month != b.month || a.day != b.day) return false;
+    if (!search_options.filter_time_given) return true;
+    return a.hour == b.hour && a.minute == b.minute && a.second == b.second;
+}
+
+bool date_passes(const dir_entry& entry)
+{
+    const uint8_t mode = search_options.date_mode;
+    if (mode == 0) return true;
+    const date_time e = unpack_date_time(entry.date_time);
+    const date_time& f = search_options.filter_date;
+    if (mode == 1 && date_time_before(e, f)) return false;
+    if (mode == 2 && date_time_before(f, e)) return false;
+    if (mode == 3) return date_time_same(f, e);
+    return search_options.date_or_equal || !date_time_same(f, e);
+}
+
+// Word n of t read as a number of at most limit; false when it is no number
+// or too large. An empty word counts as 0 only when empty_is_zero.
+static bool read_date_number(uint8_t n, text_view t, char separator, uint16_t limit, bool empty_is_zero,
+                             uint16_t& value)
+{
+    const text_view word = extract_word(n, t, char_set_of(separator));
+    if (word.empty() && empty_is_zero) {
+        value = 0;
+        return true;
+    }
+    const word_result r = text_to_word(word);
+    if (!r.ok || r.value > limit) return false;
+    value = r.value;
+    return true;
+}
+
+bool parse_filter_date(text_view t, date_time& d)
+{
+    // month-day-year, or month-day-year-hour:minute:second.
+    const uint8_t dash_words = word_count(t, char_set_of('-'));
+    const uint8_t colon_words = word_count(t, char_set_of(':'));
+    const bool time_given = dash_words == 4 && colon_words == 3;
+    if (!time_given && !(dash_words == 3 && colon_words == 1)) return false;
+
+    search_options.filter_time_given = time_given;
+    text_view date_part = t;
+    if (time_given) {
+        const uint8_t last_dash = last_position_of('-', t);
+        const text_view time_part = t.from(last_dash).first(10);
+        date_part = t.first(static_cast<uint16_t>(last_dash - 1));
+        if (!read_date_number(1, time_part, ':', 23, false, d.hour)) return false;
+        if (!read_date_number(2, time_part, ':', 59, false, d.minute)) return false;
+        if (!read_date_number(3, time_part, ':', 59, true, d.second)) return false;
+    } else {
+        // Without a time the date stands for the start of its day when the
+        // bound excludes what lies before it (on or after, before), and for
+        // its end otherwise (on or before, after).
+        const bool start_of_day = (search_options.date_mode == 2) != search_options.date_or_equal;
+        d.hour = start_of_day ? 0 : 23;
+        d.minute = start_of_day ? 0 : 59;
+        d.second = start_of_day ? 0 : 59;
+    }
+
+    uint16_t month = 0;
+    uint16_t day = 0;
+    uint16_t year = 0;
+    // A month of 0 has no days to look up, so it is refused like month 13.
+    if (!read_date_number(1, date_part, '-', 12, false, month) || month == 0) return false;
+    if (!read_date_number(3, date_part, '-', 0xFFFF, false, year)) return false;
+    if (year < 80) year = static_cast<uint16_t>(year + 2000);
+    else if (year < 100) year = static_cast<uint16_t>(year + 1900);
+    if (year < 1979 || year > 2500) return false;
+    if (!read_date_number(2, date_part, '-', days_in_month(month, year), false, day)) return false;
+    d.year = year;
+    d.month = month;
+    d.day = day;
+    return true;
+}

@@ -1,0 +1,24 @@
+// The keyboard poll made on entering a directory and before every name
+// comparison. It never waits: at most one waiting keystroke is taken per call,
+// and further keystrokes are left for later calls.
+#include "diag/diag.h"
+#include "driver/driver.h"
+#include "search/search.h"
+#include "support/console.h"
+
+void check_keyboard()
+{
+    if (!key_waiting()) return;
+    const uint8_t key = read_key();
+    // A key without a character code delivers its scan code on the next read;
+    // it is taken with the key and dropped, so that a scan code equal to ESC
+    // or space (Alt-] or Alt-D) is never mistaken for those keys.
+    if (key == 0) {
+        read_key();
+        return;
+    }
+    if (key == key_escape) halt_with_code(1);
+    // Space asks the walk to give up its search, but only while the directory
+    // display tells the user where it is; any other key is dropped.
+    if (key == key_space && search_options.show_recursion) skip_requested = true;
+}

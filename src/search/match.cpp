@@ -1,0 +1,109 @@
+// Whether a directory entry is a hit: the loop over the filespecs, the chain of
+// tests for one filespec, and the name-pattern match.
+//
+// The match compares the name and the pattern position by position, without
+// backtracking: a "*" in the base part accepts the rest of the name's base, a
+// "*" in the extension accepts the rest of the name, and "?" accepts any one
+// character or, at the end of the pattern, none.
+#include "driver/driver.h"
+#include "search/search.h"
+#include "support/limits.h"
+
+bool entry_is_hit(const dir_entry& entry, text_view directory)
+{
+    // Every filespec whose name test passes runs the whole chain again, so a
+    // file may be scanned once for each filespec that names it.
+    for (uint8_t k = 0; k < search_options.filespec_count && k < filespec_capacity; ++k)
+        if (entry_passes_filters(entry, search_options.filespecs[k], directory)) return true;
+    return false;
+}
+
+// The directory and the entry name joined, uncut: the directory may hold up to
+// 255 characters, and a cut name could open a different file. A name too long
+// for the file service fails to open, and is reported as far as a message holds.
+static char contents_file_name[255 + filespec_length];
+
+static bool contents_pass(const dir_entry& entry, text_view directory)
+{
+    uint16_t n = 0;
+    for (uint16_t i = 0; i < directory.length && n < 255; ++i) contents_file_name[n++] = directory.chars[i];
+    for (uint8_t i = 0; i < entry.name.length && i < filespec_length; ++i) contents_file_name[n++] = entry.name.chars[i];
+    return filescan_contents(text_view(contents_file_name, n), search_options.contents_text);
+}
+
+bool entry_passes_filters(const dir_entry& entry, text_view filespec, text_view directory)
+{
+    if (!filespec_matches(entry.name, filespec)) return false;
+    if (!attributes_pass(entry)) return false;
+    if (!date_passes(entry)) return false;
+    if (!size_passes(entry)) return false;
+    if (search_options.contents_on && !contents_pass(entry, directory)) return false;
+    return true;
+}
+
+bool filespec_matches(text_view name, text_view filespec)
+{
+    check_keyboard();
+    return name_matches_pattern(name, filespec);
+}
+
+// The first dot of t as a position from 1; 0 when there is none.
+static uint8_t first_dot(const char* t, uint8_t length)
+{
+    for (uint8_t i = 0; i < length; ++i)
+        if (t[i] == '.') return static_cast<uint8_t>(i + 1);
+    return 0;
+}
+
+bool name_matches_pattern(text_view name, text_view filespec)
+{
+    // Both texts are cut to 12 characters. The pattern is upper-cased (a to z
+    // only) and gets ".*" when it has no dot; the name gets "." when it has
+    // none. Each is again cut to 12, so a 12-character pattern without a dot
+    // stays without one. Arrays are 1-based to follow the positions below.
+    char p[filespec_length + 1];
+    char n[filespec_length + 1];
+    uint8_t p_length = 0;
+    for (uint16_t i = 0; i < filespec.length && p_length < filespec_length; ++i) {
+        unsigned char c = filespec[i];
+        if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 32);
+        p[++p_length] = static_cast<char>(c);
+    }
+    uint8_t n_length = 0;
+    for (uint16_t i = 0; i < name.length && n_length < filespec_length; ++i) n[++n_length] = name.chars[i];
+
+    uint8_t pd = first_dot(p + 1, p_length);
+    if (pd == 0) {
+        if (p_length < filespec_length) p[++p_length] = '.';
+        if (p_length < filespec_length) p[++p_length] = '*';
+        pd = first_dot(p + 1, p_length);
+    }
+    uint8_t nd = first_dot(n + 1, n_length);
+    if (nd == 0 && n_length < filespec_length) {
+        n[++n_length] = '.';
+        nd = n_length;
+    }
+
+    // Base part, up to and including the name's dot.
+    for (uint8_t i = 1; i <= nd; ++i) {
+        if (i > p_length) return false;
+        if (n[i] == p[i] || p[i] == '?') continue;
+        if (p[i] == '*') break;
+        return false;
+    }
+
+    // Extension: j walks the pattern from its dot; a "*" accepts the rest of
+    // the name and j stays on it.
+    uint8_t j = pd;
+    for (uint8_t i = static_cast<uint8_t>(nd + 1); i <= n_length; ++i) {
+        ++j;
+        if (j > p_length) return false;
+        if (n[i] == p[j] || p[j] == '?') continue;
+        if (p[j] == '*') break;
+        return false;
+    }
+
+    // What is left of the pattern may only stand for nothing.
+    while (j < p_length && (p[j + 1] == '*' || p[j + 1] == '?')) ++j;
+    return j == p_length;
+}

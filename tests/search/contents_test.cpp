@@ -1,0 +1,122 @@
+// The byte scan of the contents filter, on plain memory: the failure table,
+// case folding in place, and the match carried from one buffer to the next.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "search/contents_scan.h"
+
+namespace {
+
+text_view view_of(const std::string& s) { return text_view(s.data(), static_cast<uint16_t>(s.size())); }
+
+// Feeds the chunks in order, as successive reads; the index of the chunk in
+// which the text was completed, or -1.
+int scan_chunks(const std::string& search_text, bool case_sensitive, std::vector<std::string> chunks)
+{
+    contents_matcher m;
+    prepare_contents_matcher(m, view_of(search_text), case_sensitive);
+    for (size_t i = 0; i < chunks.size(); ++i) {
+        std::string& c = chunks[i];
+        if (scan_contents_bytes(m, reinterpret_cast<uint8_t*>(c.data()), static_cast<uint16_t>(c.size())))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+struct scan_case {
+    std::string text;
+    bool case_sensitive;
+    std::vector<std::string> chunks;
+    int found_in;  // chunk index, -1 for not found
+};
+
+TEST(SearchContentsScan, TableOfTextsAndReads)
+{
+    std::string long_text;
+    for (int i = 0; i < 127; ++i) long_text += static_cast<char>('a' + (i * 7) % 26);
+    const std::string filler(4096, 'x');
+    const scan_case cases[] = {
+        {"ab", false, {"aab"}, 0},
+        {"aab", false, {"aaab"}, 0},
+        {"ababc", false, {"abababc"}, 0},
+        {"aabaaa", false, {"aabaabaaa"}, 0},
+        {"abc", false, {"ABC"}, 0},
+        {"abc", false, {"aBc"}, 0},
+        {"ABC", false, {"abc"}, 0},
+        {"abc", true, {"ABC"}, -1},
+        {"ABC", true, {"abc"}, -1},
+        {"aBc", true, {"xaBc"}, 0},
+        // Only a to z fold: 82h (small e acute) does not find 90h (its capital).
+        {"\x82", false, {"\x90"}, -1},
+        {"\x90", false, {"\x82"}, -1},
+        {"\x82t\xe9", false, {"x\x82T\xe9"}, 0},
+        {"[`{", false, {"{@["}, -1},
+        {std::string("a\0b", 3), false, {std::string("xa\0b", 4)}, 0},
+        // Occurrences across reads, also when the partial match must fall back.
+        {"abc", false, {"xxab", "cxx"}, 1},
+        {"abc", false, {"a", "b", "c"}, 2},
+        {"aab", false, {"xa", "a", "ab"}, 2},
+        {"abc", false, {"ab", "xc"}, -1},
+        {"abc", false, {"", "ab"}, -1},
+        {long_text, false, {filler.substr(60) + long_text.substr(0, 60), long_text.substr(60) + "x"}, 1},
+        {long_text, false, {filler.substr(6) + long_text.substr(0, 6), "xxx", long_text}, 2},
+        {long_text, false, {filler.substr(126) + long_text.substr(0, 126), "x"}, -1},
+        // Only the first 127 characters of a longer text are looked for.
+        {long_text + "zz", false, {long_text}, 0},
+    };
+    for (const scan_case& c : cases)
+        EXPECT_EQ(scan_chunks(c.text, c.case_sensitive, c.chunks), c.found_in)
+            << "text \"" << c.text.substr(0, 12) << "\" of " << c.text.size() << (c.case_sensitive ? " (case)" : "");
+}
+
+TEST(SearchContentsScan, FoldsTheBufferInPlaceUpToTheMatch)
+{
+    const struct {
+        bool case_sensitive;
+        const char* text;
+        const char* after;
+    } cases[] = {
+        {false, "abc", "XABY ABC zz \x82"},
+        {false, "zz", "XABY ABC ZZ \x82"},
+        {false, "none", "XABY ABC ZZ \x82"},
+        {true, "none", "xaby abc zz \x82"},
+    };
+    for (const auto& c : cases) {
+        std::string bytes = "xaby abc zz \x82";
+        contents_matcher m;
+        prepare_contents_matcher(m, view_of(c.text), c.case_sensitive);
+        scan_contents_bytes(m, reinterpret_cast<uint8_t*>(bytes.data()), static_cast<uint16_t>(bytes.size()));
+        EXPECT_EQ(bytes, c.after) << c.text;
+    }
+}
+
+TEST(SearchContentsScan, AgreesWithPlainSearchOnEveryCutOfManyTexts)
+{
+    // Texts and contents over two letters have many overlapping partial
+    // matches; every split into two reads must give the plain search's answer.
+    uint32_t seed = 12345;
+    auto next = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7FFF;
+    };
+    for (int round = 0; round < 400; ++round) {
+        std::string text, bytes;
+        const unsigned text_length = 1 + next() % 6;
+        const unsigned bytes_length = next() % 24;
+        for (unsigned i = 0; i < text_length; ++i) text += static_cast<char>('a' + next() % 2);
+        for (unsigned i = 0; i < bytes_length; ++i) bytes += static_cast<char>((next() % 2 ? 'a' : 'B') + next() % 2);
+        std::string upper = bytes;
+        for (char& ch : upper)
+            if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
+        std::string upper_text = text;
+        for (char& ch : upper_text) ch = static_cast<char>(ch - 32);
+        const bool expected = upper.find(upper_text) != std::string::npos;
+        for (size_t cut = 0; cut <= bytes.size(); ++cut)
+            EXPECT_EQ(scan_chunks(text, false, {bytes.substr(0, cut), bytes.substr(cut)}) >= 0, expected)
+                << "\"" << text << "\" in \"" << bytes << "\" cut at " << cut;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,357 @@
+// The attribute, size and date filters and their parsers.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "driver/driver.h"
+#include "search/search.h"
+#include "support/channel.h"
+
+namespace {
+
+text_view view_of(const char* s) { return text_view(s, static_cast<uint16_t>(std::char_traits<char>::length(s))); }
+
+dir_entry entry_with(uint8_t attribute, int32_t size, uint32_t stamp)
+{
+    dir_entry e{};
+    e.name.assign("A.TXT"_v);
+    e.attribute = attribute;
+    e.size = size;
+    e.date_time = stamp;
+    return e;
+}
+
+class SearchFilters : public ::testing::Test {
+protected:
+    void SetUp() override { search_options = search_option_values{}; }
+    void TearDown() override { search_options = search_option_values{}; }
+};
+
+// --- Attributes ----------------------------------------------------------------
+
+struct attribute_case {
+    const char* text;
+    uint8_t mask;
+    uint8_t values;
+};
+
+const attribute_case attribute_cases[] = {
+    {"", 0x00, 0x00},
+    {"hsvd", 0x1E, 0x00},
+    {"A", 0x20, 0x20},
+    {"a", 0x20, 0x00},
+    {"hsvdA", 0x3E, 0x20},
+    {"M", 0x80, 0x80},
+    {"RHSVDAM", 0xBF, 0xBF},
+    {"rhsvdam", 0xBF, 0x00},
+    {"mAdVsHr", 0xBF, 0x2A},
+};
+
+TEST_F(SearchFilters, AttributeTextSetsMaskAndValues)
+{
+    for (const attribute_case& c : attribute_cases) {
+        search_options.attr_mask = 0xFF;
+        search_options.attr_values = 0xFF;
+        parse_attribute_filter(view_of(c.text));
+        EXPECT_EQ(search_options.attr_mask, c.mask) << c.text;
+        EXPECT_EQ(search_options.attr_values, c.values) << c.text;
+    }
+}
+
+struct attribute_pass_case {
+    const char* text;
+    uint8_t attribute;
+    bool passes;
+};
+
+const attribute_pass_case attribute_pass_cases[] = {
+    {"", attr_directory | attr_volume, true},
+    {"hsvd", 0x00, true},
+    {"hsvd", attr_archive | attr_read_only | 0x40, true},
+    {"hsvd", attr_hidden, false},
+    {"hsvd", attr_system, false},
+    {"hsvd", attr_volume, false},
+    {"hsvd", attr_directory, false},
+    {"A", attr_archive | attr_hidden | attr_directory, true},
+    {"A", attr_read_only, false},
+    {"hsvdA", attr_archive, true},
+    {"hsvdA", attr_archive | attr_hidden, false},
+    {"M", attr_shareable, true},
+    {"M", 0x40, false},
+    {"r", attr_read_only, false},
+};
+
+TEST_F(SearchFilters, AttributesPass)
+{
+    for (const attribute_pass_case& c : attribute_pass_cases) {
+        parse_attribute_filter(view_of(c.text));
+        EXPECT_EQ(attributes_pass(entry_with(c.attribute, 0, 0)), c.passes)
+            << "\"" << c.text << "\" attribute " << int(c.attribute);
+    }
+}
+
+// The halt writes its text to the screen channel; in the dying child that
+// channel writes into a buffer that an exit procedure shows on stderr, where
+// the death test reads it.
+char screen_capture[1024];
+
+void show_screen_capture()
+{
+    std::fputs(screen_capture, stderr);
+    std::fflush(stderr);
+}
+
+void parse_with_screen_captured(const char* text)
+{
+    assign_handle_channel(screen_output, 0xFFF0, screen_capture, sizeof screen_capture - 1, "\n"_v);
+    dos_install_exit_procedure(show_screen_capture);
+    parse_attribute_filter(view_of(text));
+}
+
+struct attribute_error_case {
+    const char* text;
+    const char* message;
+};
+
+const attribute_error_case attribute_error_cases[] = {
+    {"x", "Oddball character x in -A option\n"},
+    {"hsvdX", "Oddball character X in -A option\n"},
+    {"h d", "Oddball character   in -A option\n"},
+    {"Hh", "Attribute h appears twice in -A option\n"},
+    {"aHA", "Attribute A appears twice in -A option\n"},
+    {"RR", "Attribute R appears twice in -A option\n"},
+    // The duplicate is found before a later odd character.
+    {"ddx", "Attribute d appears twice in -A option\n"},
+};
+
+TEST_F(SearchFilters, AttributeTextErrorsHaltWithTheirMessage)
+{
+    for (const attribute_error_case& c : attribute_error_cases)
+        EXPECT_DEATH(parse_with_screen_captured(c.text), std::string(c.message) + "\r?\nHalted by user")
+            << c.text;
+}
+
+// --- Size ----------------------------------------------------------------------
+
+struct size_case {
+    int32_t limit;
+    int32_t size;
+    bool passes;
+};
+
+const size_case size_cases[] = {
+    {100, 99, false},
+    {100, 100, true},
+    {100, 2147483647, true},
+    {-100, 100, true},
+    {-100, 101, false},
+    {-100, 0, true},
+    {0, 0, true},
+    {0, 1, false},
+    {1, 0, false},
+    {-1, 2, false},
+    {-2147483647 - 1, 2147483647, true},
+    {100, -5, false},
+    {-100, -5, true},
+};
+
+TEST_F(SearchFilters, SizeLimitRules)
+{
+    search_options.size_filter_on = true;
+    for (const size_case& c : size_cases) {
+        search_options.size_limit = c.limit;
+        EXPECT_EQ(size_passes(entry_with(0, c.size, 0)), c.passes) << c.limit << " / " << c.size;
+    }
+    search_options.size_filter_on = false;
+    search_options.size_limit = 100;
+    EXPECT_TRUE(size_passes(entry_with(0, 0, 0)));
+}
+
+// --- Dates ---------------------------------------------------------------------
+
+TEST_F(SearchFilters, DaysInMonth)
+{
+    const struct {
+        uint16_t month, year;
+        uint8_t days;
+    } cases[] = {
+        {1, 1994, 31}, {2, 1995, 28}, {2, 1996, 29}, {2, 2000, 29}, {2, 2100, 29},
+        {4, 1994, 30}, {9, 1994, 30}, {12, 1994, 31}, {0, 1994, 0},  {13, 1994, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(days_in_month(c.month, c.year), c.days) << c.month << "/" << c.year;
+}
+
+struct date_parse_case {
+    const char* text;
+    uint8_t date_mode;
+    bool or_equal;
+    bool ok;
+    date_time expected;  // checked when ok
+    bool time_given;
+};
+
+const date_parse_case date_parse_cases[] = {
+    // The default time of day follows the comparison.
+    {"01-15-94", 3, true, true, {1994, 1, 15, 0, 0, 0}, false},
+    {"01-15-94", 2, true, true, {1994, 1, 15, 23, 59, 59}, false},
+    {"01-15-94", 1, true, true, {1994, 1, 15, 0, 0, 0}, false},
+    {"01-15-94", 2, false, true, {1994, 1, 15, 0, 0, 0}, false},
+    {"01-15-94", 1, false, true, {1994, 1, 15, 23, 59, 59}, false},
+    {"01-15-94-13:45:30", 3, true, true, {1994, 1, 15, 13, 45, 30}, true},
+    {"01-15-94-13:45:30", 1, false, true, {1994, 1, 15, 13, 45, 30}, true},
+    // Forms of the numbers and the separators.
+    {"1-5-94", 3, true, true, {1994, 1, 5, 0, 0, 0}, false},
+    {"01--15-94", 3, true, true, {1994, 1, 15, 0, 0, 0}, false},
+    {"$C-1Fh-94", 3, true, true, {1994, 12, 31, 0, 0, 0}, false},
+    {"01-15-94-0:0:0", 3, true, true, {1994, 1, 15, 0, 0, 0}, true},
+    {"01-15-94-23:59:59", 3, true, true, {1994, 1, 15, 23, 59, 59}, true},
+    // Only the first 10 characters of the time count.
+    {"01-15-94-12:30:0000000005", 3, true, true, {1994, 1, 15, 12, 30, 0}, true},
+    {"01/15/94", 3, true, false, {}, false},
+    {"01-15-94-12:30", 3, true, false, {}, false},
+    {"01-15-94-12:30:", 3, true, false, {}, false},
+    {"01-15-94-1-2", 3, true, false, {}, false},
+    {"01-15", 3, true, false, {}, false},
+    {"", 3, true, false, {}, false},
+    {"a-15-94", 3, true, false, {}, false},
+    {"01-15-x", 3, true, false, {}, false},
+    {"01-15-94-24:00:00", 3, true, false, {}, false},
+    {"01-15-94-23:60:00", 3, true, false, {}, false},
+    {"01-15-94-23:59:60", 3, true, false, {}, false},
+    {"01-15-94-x:00:00", 3, true, false, {}, false},
+    // Years: completion below 100 and the range 1979 to 2500.
+    {"01-01-80", 3, true, true, {1980, 1, 1, 0, 0, 0}, false},
+    {"01-01-79", 3, true, true, {2079, 1, 1, 0, 0, 0}, false},
+    {"01-01-0", 3, true, true, {2000, 1, 1, 0, 0, 0}, false},
+    {"01-01-1979", 3, true, true, {1979, 1, 1, 0, 0, 0}, false},
+    {"12-31-2500", 3, true, true, {2500, 12, 31, 0, 0, 0}, false},
+    {"01-01-1978", 3, true, false, {}, false},
+    {"01-01-2501", 3, true, false, {}, false},
+    {"01-01-100", 3, true, false, {}, false},
+    // Months and days.
+    {"02-29-2100", 3, true, true, {2100, 2, 29, 0, 0, 0}, false},
+    {"02-29-1996", 3, true, true, {1996, 2, 29, 0, 0, 0}, false},
+    {"01-00-94", 3, true, true, {1994, 1, 0, 0, 0, 0}, false},
+    {"02-29-1995", 3, true, false, {}, false},
+    {"02-30-1996", 3, true, false, {}, false},
+    {"13-01-94", 3, true, false, {}, false},
+    {"12-32-94", 3, true, false, {}, false},
+    {"00-10-94", 3, true, false, {}, false},
+    {"00-00-94", 3, true, false, {}, false},
+};
+
+TEST_F(SearchFilters, ParseFilterDate)
+{
+    for (const date_parse_case& c : date_parse_cases) {
+        search_options.date_mode = c.date_mode;
+        search_options.date_or_equal = c.or_equal;
+        search_options.filter_time_given = !c.time_given;
+        date_time d{};
+        const bool ok = parse_filter_date(view_of(c.text), d);
+        EXPECT_EQ(ok, c.ok) << c.text;
+        if (!ok || !c.ok) continue;
+        const date_time& e = c.expected;
+        EXPECT_TRUE(d.year == e.year && d.month == e.month && d.day == e.day && d.hour == e.hour &&
+                    d.minute == e.minute && d.second == e.second)
+            << c.text << " gave " << d.year << "-" << d.month << "-" << d.day << " " << d.hour << ":" << d.minute
+            << ":" << d.second;
+        EXPECT_EQ(search_options.filter_time_given, c.time_given) << c.text;
+    }
+}
+
+TEST_F(SearchFilters, DateTimeComparisons)
+{
+    const struct {
+        date_time a, b;
+        bool before;         // a strictly earlier than b
+        bool same_date;      // without a time given
+        bool same_moment;    // with a time given
+    } cases[] = {
+        {{1994, 1, 15, 12, 0, 0}, {1994, 1, 15, 12, 0, 0}, false, true, true},
+        {{1994, 1, 15, 12, 0, 0}, {1994, 1, 15, 12, 0, 2}, true, true, false},
+        {{1994, 1, 15, 23, 59, 58}, {1994, 1, 15, 0, 0, 0}, false, true, false},
+        {{1994, 1, 14, 23, 59, 59}, {1994, 1, 15, 0, 0, 0}, true, false, false},
+        {{1994, 2, 1, 0, 0, 0}, {1994, 1, 31, 23, 59, 59}, false, false, false},
+        {{1993, 12, 31, 23, 59, 59}, {1994, 1, 1, 0, 0, 0}, true, false, false},
+        {{2079, 1, 1, 0, 0, 0}, {1980, 12, 31, 0, 0, 0}, false, false, false},
+        // Hours outweigh minutes and seconds.
+        {{1994, 1, 15, 10, 59, 59}, {1994, 1, 15, 11, 0, 0}, true, true, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(date_time_before(c.a, c.b), c.before);
+        search_options.filter_time_given = false;
+        EXPECT_EQ(date_time_same(c.a, c.b), c.same_date);
+        search_options.filter_time_given = true;
+        EXPECT_EQ(date_time_same(c.a, c.b), c.same_moment);
+    }
+}
+
+// The /D number and the date_mode and date_or_equal it selects.
+void select_date_number(int n)
+{
+    search_options.date_filter_on = true;
+    search_options.date_mode = n == 0 ? 3 : (n == 1 || n == -1) ? 2 : 1;
+    search_options.date_or_equal = n >= 0;
+}
+
+TEST_F(SearchFilters, DatePassesPerDateNumber)
+{
+    const uint32_t stamps[] = {
+        pack_date_time(1994, 1, 14, 23, 59, 58), pack_date_time(1994, 1, 15, 0, 0, 0),
+        pack_date_time(1994, 1, 15, 12, 0, 0),   pack_date_time(1994, 1, 15, 23, 59, 58),
+        pack_date_time(1994, 1, 16, 0, 0, 0),
+    };
+    const struct {
+        int n;
+        bool passes[5];
+    } cases[] = {
+        {0, {false, true, true, true, false}},    // on the day
+        {1, {true, true, true, true, false}},     // on or before
+        {2, {false, true, true, true, true}},     // on or after
+        {-1, {true, false, false, false, false}}, // before
+        {-2, {false, false, false, false, true}}, // after
+    };
+    for (const auto& c : cases) {
+        select_date_number(c.n);
+        ASSERT_TRUE(parse_filter_date("01-15-94"_v, search_options.filter_date));
+        for (int k = 0; k < 5; ++k)
+            EXPECT_EQ(date_passes(entry_with(0, 0, stamps[k])), c.passes[k]) << "n " << c.n << " entry " << k;
+    }
+}
+
+TEST_F(SearchFilters, DatePassesWithATimeOfDay)
+{
+    const struct {
+        int n;
+        const char* text;
+        uint32_t stamp;
+        bool passes;
+    } cases[] = {
+        {0, "01-15-94-13:45:30", pack_date_time(1994, 1, 15, 13, 45, 30), true},
+        {0, "01-15-94-13:45:30", pack_date_time(1994, 1, 15, 13, 45, 32), false},
+        {0, "01-15-94-13:45:30", pack_date_time(1994, 1, 16, 13, 45, 30), false},
+        {0, "01-15-94-13:45:31", pack_date_time(1994, 1, 15, 13, 45, 30), false},
+        {0, "01-15-94-13:45:31", pack_date_time(1994, 1, 15, 13, 45, 32), false},
+        {2, "01-15-94-13:45:30", pack_date_time(1994, 1, 15, 13, 45, 28), false},
+        {2, "01-15-94-13:45:30", pack_date_time(1994, 1, 15, 13, 45, 30), true},
+        {-2, "01-15-94-13:45:30", pack_date_time(1994, 1, 15, 13, 45, 30), false},
+        {-2, "01-15-94-13:45:30", pack_date_time(1994, 1, 15, 13, 45, 32), true},
+        {1, "01-15-94-13:45:30", pack_date_time(1994, 1, 15, 13, 45, 32), false},
+        {-1, "01-15-94-13:45:30", pack_date_time(1994, 1, 15, 13, 45, 28), true},
+        {-1, "01-15-94-13:45:30", pack_date_time(1994, 1, 15, 13, 45, 30), false},
+    };
+    for (const auto& c : cases) {
+        select_date_number(c.n);
+        ASSERT_TRUE(parse_filter_date(view_of(c.text), search_options.filter_date)) << c.text;
+        EXPECT_EQ(date_passes(entry_with(0, 0, c.stamp)), c.passes) << "n " << c.n << " " << c.text;
+    }
+}
+
+TEST_F(SearchFilters, NoDateSwitchPassesEveryDate)
+{
+    EXPECT_TRUE(date_passes(entry_with(0, 0, 0)));
+    EXPECT_TRUE(date_passes(entry_with(0, 0, pack_date_time(2107, 12, 31, 23, 59, 58))));
+}
+
+}  // namespace

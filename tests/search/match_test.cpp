@@ -1,0 +1,212 @@
+// The name-pattern match and the chain of tests that makes an entry a hit.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "driver/driver.h"
+#include "search/search.h"
+#include "support/channel.h"
+
+namespace {
+
+text_view view_of(const char* s) { return text_view(s, static_cast<uint16_t>(std::char_traits<char>::length(s))); }
+
+struct name_case {
+    const char* pattern;
+    const char* name;
+    bool matches;
+};
+
+const name_case name_cases[] = {
+    // "*" and "*.*" take every name, with or without an extension.
+    {"*.*", "README.TXT", true},
+    {"*.*", "README", true},
+    {"*", "A.B", true},
+    {"*", "README", true},
+    // A pattern without a dot takes any extension, but no longer base.
+    {"ABC", "ABC", true},
+    {"ABC", "ABC.TXT", true},
+    {"ABC", "ABC.C", true},
+    {"ABC", "ABCD", false},
+    // "*." takes exactly the names without an extension.
+    {"*.", "README", true},
+    {"*.", "README.TXT", false},
+    {"*.TXT", "README", false},
+    // A "*" in the base accepts the rest of the base; what follows it is not examined.
+    {"A*B.TXT", "AXYZ.TXT", true},
+    {"A*B.TXT", "AB.TXT", true},
+    {"A*B.TXT", "A.TXT", true},
+    {"A*B.TXT", "A.TXX", false},
+    // The base is compared position by position up to the name's dot.
+    {"AB.TXT", "ABC.TXT", false},
+    {"ABCD.TXT", "ABC.TXT", false},
+    {"ABC*.TXT", "AB.TXT", false},
+    {"AB?.TXT", "AB.TXT", true},
+    {"AB?DE.TXT", "AB.TXT", true},
+    {"A?C.TXT", "ABC.TXT", true},
+    {"A?C.TXT", "ABD.TXT", false},
+    // Extension: a "*" takes the rest, and may only be followed by "*" or "?".
+    {"*.T*", "A.TXT", true},
+    {"*.T*", "A.T", true},
+    {"*.T*", "A.X", false},
+    {"*.T*X", "A.TXT", false},
+    {"*.T*X", "A.TX", false},
+    {"*.T*?", "A.TXT", true},
+    {"*.TX?", "A.TX", true},
+    {"*.TX?", "A.TXT", true},
+    {"*.TX?", "A.TXTX", false},
+    {"*.T?T", "A.TT", false},
+    {"*.T??", "A.T", true},
+    {"*.TXT", "A.TX", false},
+    {"*.TX", "A.TXT", false},
+    // The pattern is upper-cased; the name is not.
+    {"*.txt", "README.TXT", true},
+    {"readme.*", "README.TXT", true},
+    {"README.*", "readme.TXT", false},
+    {"*.TXT", "README.txt", false},
+    // Codes above 127 are compared as they are.
+    {"\x82*.*", "\x82T\xE9.TXT", true},
+    {"\x82*.*", "\x90T.TXT", false},
+    // A 12-character pattern without a dot keeps none and matches no 8.3 name.
+    {"ABCDEFGHIJKL", "ABCDEFGH.IJK", false},
+    {"ABCDEFGHIJKL", "ABCDEFGH", false},
+    // An 11-character pattern without a dot gets the dot only.
+    {"ABCDEFGHIJK", "ABCDEFGH", false},
+    // Only the first 12 characters of the pattern count.
+    {"ABCDEFGH.TXTXYZ", "ABCDEFGH.TXT", true},
+    {"*.*XYZ", "A.B", false},
+    {"*.*?????????X", "A.B", true},
+    // Dot-only names of a directory listing.
+    {"*.*", ".", true},
+    {"*.*", "..", true},
+    {"*", "..", true},
+    {"?", "A.TXT", true},
+    {"?", "AB", false},
+    // An empty pattern stands for ".*".
+    {"", "A.TXT", false},
+};
+
+TEST(SearchNameMatch, TableOfPatterns)
+{
+    for (const name_case& c : name_cases)
+        EXPECT_EQ(name_matches_pattern(view_of(c.name), view_of(c.pattern)), c.matches)
+            << "pattern \"" << c.pattern << "\" name \"" << c.name << "\"";
+}
+
+TEST(SearchNameMatch, KeyboardCheckDoesNotChangeTheResult)
+{
+    // With no key waiting the check is silent and the match is the plain one.
+    skip_requested = false;
+    EXPECT_TRUE(filespec_matches("README.TXT"_v, "*.txt"_v));
+    EXPECT_FALSE(filespec_matches("README"_v, "*.TXT"_v));
+    EXPECT_FALSE(skip_requested);
+}
+
+dir_entry make_entry(const char* name, uint8_t attribute, int32_t size, uint32_t stamp)
+{
+    dir_entry e{};
+    e.name.assign(view_of(name));
+    e.attribute = attribute;
+    e.size = size;
+    e.date_time = stamp;
+    return e;
+}
+
+class SearchHitChain : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        search_options = search_option_values{};
+        parse_attribute_filter("hsvd"_v);
+        log_file = channel{};
+    }
+    void TearDown() override
+    {
+        log_file = channel{};
+        search_options = search_option_values{};
+    }
+    void set_filespecs(std::initializer_list<const char*> specs)
+    {
+        search_options.filespec_count = 0;
+        for (const char* s : specs) search_options.filespecs[search_options.filespec_count++].assign(view_of(s));
+    }
+    // Log lines land in a buffer that is never written out.
+    void capture_log()
+    {
+        search_options.action_code = 1;
+        assign_handle_channel(log_file, 99, log_buffer, sizeof log_buffer, "\r\n"_v);
+    }
+    std::string logged() const { return std::string(log_buffer, log_file.used); }
+
+    char log_buffer[4096];
+};
+
+TEST_F(SearchHitChain, AnyFilespecInOrderMakesAHit)
+{
+    const dir_entry e = make_entry("REPORT.BAK", attr_archive, 10, pack_date_time(1994, 1, 15, 12, 0, 0));
+    set_filespecs({"*.TXT", "*.BAK"});
+    EXPECT_TRUE(entry_is_hit(e, "C:\\"_v));
+    set_filespecs({"*.TXT", "R*."});
+    EXPECT_FALSE(entry_is_hit(e, "C:\\"_v));
+    search_options.filespec_count = 0;
+    EXPECT_FALSE(entry_is_hit(e, "C:\\"_v));
+}
+
+TEST_F(SearchHitChain, EveryTestOfTheChainCanReject)
+{
+    const uint32_t stamp = pack_date_time(1994, 1, 15, 12, 0, 0);
+    set_filespecs({"*.*"});
+    // The default attribute text rejects hidden, system, volume and directory entries.
+    EXPECT_TRUE(entry_is_hit(make_entry("A.TXT", attr_archive | attr_read_only, 5, stamp), "C:\\"_v));
+    EXPECT_FALSE(entry_is_hit(make_entry("A.TXT", attr_hidden, 5, stamp), "C:\\"_v));
+    EXPECT_FALSE(entry_is_hit(make_entry("SUB", attr_directory, 0, stamp), "C:\\"_v));
+
+    search_options.size_filter_on = true;
+    search_options.size_limit = 6;
+    EXPECT_FALSE(entry_is_hit(make_entry("A.TXT", 0, 5, stamp), "C:\\"_v));
+    search_options.size_limit = -5;
+    EXPECT_TRUE(entry_is_hit(make_entry("A.TXT", 0, 5, stamp), "C:\\"_v));
+
+    search_options.date_mode = 1;
+    search_options.date_or_equal = true;
+    search_options.filter_date = date_time{1994, 1, 16, 0, 0, 0};
+    EXPECT_FALSE(entry_is_hit(make_entry("A.TXT", 0, 5, stamp), "C:\\"_v));
+    search_options.filter_date = date_time{1994, 1, 15, 0, 0, 0};
+    EXPECT_TRUE(entry_is_hit(make_entry("A.TXT", 0, 5, stamp), "C:\\"_v));
+}
+
+TEST_F(SearchHitChain, UnopenableFileIsReportedOncePerMatchingFilespec)
+{
+    capture_log();
+    search_options.contents_on = true;
+    search_options.contents_text.assign("needle"_v);
+    set_filespecs({"*.TXT", "A*", "*.BAK"});
+    const dir_entry e = make_entry("ABC.TXT", attr_archive, 5, pack_date_time(1994, 1, 15, 12, 0, 0));
+    EXPECT_FALSE(entry_is_hit(e, "C:\\KOZ-NO-SUCH-DIRECTORY\\"_v));
+
+    const std::string log = logged();
+    const std::string line = "Cannot open: C:\\KOZ-NO-SUCH-DIRECTORY\\ABC.TXT for contents. \"\r\n";
+    size_t first = log.find(line);
+    ASSERT_NE(first, std::string::npos) << log;
+    size_t second = log.find(line, first + 1);
+    ASSERT_NE(second, std::string::npos) << log;
+    EXPECT_EQ(log.find(line, second + 1), std::string::npos) << log;
+    EXPECT_EQ(log.compare(0, 44, "Error - Procedure: filescan_contents  Code: "), 0) << log;
+}
+
+TEST_F(SearchHitChain, ContentsNameIsNotCut)
+{
+    // The file opened and reported is the directory and the entry name joined,
+    // whole, also beyond 79 characters.
+    capture_log();
+    search_options.contents_on = true;
+    search_options.contents_text.assign("x"_v);
+    set_filespecs({"*.*"});
+    const std::string directory = "C:\\KOZ-NO-SUCH-DIRECTORY\\" + std::string(90, 'D') + "\\";
+    const dir_entry e = make_entry("ABCDEFGH.TXT", 0, 5, 0);
+    EXPECT_FALSE(entry_is_hit(e, text_view(directory.data(), static_cast<uint16_t>(directory.size()))));
+    const std::string message = "\"Cannot open: " + directory + "ABCDEFGH.TXT for contents. \"\r\n";
+    EXPECT_NE(logged().find(message), std::string::npos) << logged();
+}
+
+}  // namespace
