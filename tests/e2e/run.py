@@ -1,0 +1,937 @@
+#!/usr/bin/env python3
+"""End-to-end runner: runs KOZ on small file trees and checks what it did.
+
+    run.py --build host --koz build/koz CASES...
+    run.py --build dos --com build/KOZ.COM --helpers build/dos-helpers CASES...
+
+CASES are .toml files or directories of them; the case format is described in
+README.md next to this file. One case is one run of the program in a fresh
+temporary tree. The host build runs directly; the DOS build runs in its own
+headless DOSBox start, driven by a generated batch file. Both builds are held
+to the same expectations, so a case passes on both or it shows a difference
+between them.
+
+The output is one line per failing case followed by what differed, and a
+closing line "N passed, N failed" (", N skipped" when some cases belong to the
+other build only). The exit status is 0 only when nothing failed.
+"""
+
+from __future__ import annotations
+
+import argparse
+import calendar
+import concurrent.futures
+import dataclasses
+import datetime
+import difflib
+import fnmatch
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import tomllib
+from pathlib import Path
+
+# --- The world both builds are given --------------------------------------------
+
+# The shell's environment block under DOSBox, which is the caller's block in every
+# DOS run: its size and its entries before the batch file sets anything. The host
+# block file is made the same, so that room arithmetic agrees.
+SHELL_BLOCK_SIZE = 1088
+SHELL_BLOCK_ENTRIES = [
+    ("PATH", "Z:\\"),
+    ("COMSPEC", "Z:\\COMMAND.COM"),
+    ("BLASTER", "A220 I7 D1 H5 T6"),
+]
+
+# Files and directories without a time of their own get this one (UTC, which is
+# also the local time of both builds).
+DEFAULT_TIME = "2000-01-01 12:00:00"
+
+# The drive that holds the runner's own files under DOSBox, and DOSBox's own drive.
+RUNNER_DRIVE = "Y"
+RESERVED_DRIVES = {"C", RUNNER_DRIVE, "Z"}
+
+SCREEN_COLUMNS = 80
+SCREEN_ROWS = 25
+
+HOST_TIMEOUT = 30
+DOS_TIMEOUT = 60
+
+DOSBOX_CONF = """\
+[sdl]
+output=surface
+[dosbox]
+memsize=16
+[cpu]
+core=normal
+cycles=max
+[mixer]
+nosound=true
+[speaker]
+pcspeaker=false
+"""
+
+# Characters that a batch file line cannot pass to a program or to SET.
+BATCH_UNSAFE = set("<>|")
+
+CASE_KEYS = {"name", "tree", "drives", "cwd", "args", "env", "stdin", "only", "why", "expect"}
+EXPECT_KEYS = {"exit", "stdout", "screen", "files", "vars"}
+TEXT_CHECK_KEYS = {"text", "contains", "lacks", "matches"}
+FILE_CHECK_KEYS = TEXT_CHECK_KEYS | {"bytes"}
+TREE_FILE_KEYS = {"text", "bytes", "size", "time", "readonly"}
+TREE_DIR_KEYS = {"time"}
+
+
+class CaseError(Exception):
+    """A case that is not well formed; it fails with this message."""
+
+
+# --- Cases ----------------------------------------------------------------------
+
+@dataclasses.dataclass
+class Case:
+    """One run of the program and what it must produce. `problem` is set when the
+    case could not be read; such a case fails on every build."""
+    name: str
+    data: dict
+    problem: str = ""
+
+    @property
+    def expect(self) -> dict:
+        return self.data.get("expect", {})
+
+
+def load_cases(paths: list[str]) -> list[Case]:
+    """Reads every case of the files named and of the .toml files in the
+    directories named, in name order. A file that is not valid TOML gives one
+    failing case named after the file."""
+    files: list[Path] = []
+    for p in map(Path, paths):
+        files.extend(sorted(p.glob("*.toml")) if p.is_dir() else [p])
+    cases: list[Case] = []
+    for f in files:
+        try:
+            doc = tomllib.loads(f.read_text(encoding="utf-8"))
+        except (OSError, UnicodeDecodeError, tomllib.TOMLDecodeError) as e:
+            cases.append(Case(f"{f.stem}:", {}, f"cannot read {f}: {e}"))
+            continue
+        tables = doc.get("case", [])
+        if set(doc) - {"case"} or not isinstance(tables, list) or not tables:
+            cases.append(Case(f"{f.stem}:", {}, f"{f}: expected [[case]] tables and nothing else"))
+            continue
+        seen: set[str] = set()
+        for i, data in enumerate(tables, 1):
+            if not isinstance(data, dict):
+                cases.append(Case(f"{f.stem}:#{i}", {}, "expected a [[case]] table"))
+                continue
+            name = data.get("name")
+            full = f"{f.stem}:{name if isinstance(name, str) and name else '#' + str(i)}"
+            case = Case(full, data)
+            try:
+                if not isinstance(name, str) or not name:
+                    raise CaseError("no name")
+                if name in seen:
+                    raise CaseError("a second case of this name in the file")
+                seen.add(name)
+                validate_case(data)
+            except CaseError as e:
+                case.problem = str(e)
+            cases.append(case)
+    return cases
+
+
+def _check_keys(where: str, table, allowed: set[str]) -> None:
+    if not isinstance(table, dict):
+        raise CaseError(f"{where}: expected a table")
+    unknown = set(table) - allowed
+    if unknown:
+        raise CaseError(f"{where}: unknown field(s) {', '.join(sorted(unknown))}")
+
+
+def _check_batch_safe(where: str, value: str, case: dict) -> None:
+    if case.get("only") != "host" and BATCH_UNSAFE & set(value):
+        raise CaseError(f'{where} holds one of < > | which a batch line cannot pass: '
+                        'make the case only = "host" and say why')
+
+
+def validate_case(c: dict) -> None:
+    """Rejects fields the runner does not know and values it cannot carry out, so
+    that a typing mistake fails the case instead of weakening it."""
+    _check_keys("case", c, CASE_KEYS)
+    only = c.get("only")
+    if only is not None:
+        if only not in ("host", "dos"):
+            raise CaseError('only must be "host" or "dos"')
+        if not isinstance(c.get("why"), str) or not c["why"].strip():
+            raise CaseError("a case for one build only must say why")
+    elif "why" in c:
+        raise CaseError("why without only")
+    validate_tree("tree", c.get("tree", {}))
+    drives = c.get("drives", {})
+    _check_keys("drives", drives, set(drives))
+    for letter, tree in drives.items():
+        if len(letter) != 1 or not letter.isalpha() or letter.upper() in RESERVED_DRIVES:
+            raise CaseError(f"drives: {letter!r} is not a letter the case may use "
+                            f"(C, {RUNNER_DRIVE} and Z are taken)")
+        validate_tree(f"drives.{letter}", tree)
+    for key in ("cwd", "args", "stdin"):
+        if key in c and not isinstance(c[key], str):
+            raise CaseError(f"{key}: expected a string")
+    if ".." in Path(c.get("cwd", "").replace("\\", "/")).parts:
+        raise CaseError("cwd: must stay inside the tree")
+    _check_batch_safe("args", c.get("args", ""), c)
+    env = c.get("env", {})
+    _check_keys("env", env, set(env))
+    for name, value in env.items():
+        if not re.fullmatch(r"[A-Za-z0-9_$#@!&'(){}~^.-]+", name):
+            raise CaseError(f"env: {name!r} is not a variable name a batch file can set")
+        if name.upper().startswith("KOZ_DRIVE_") or name.upper() == "KOZ_ENV_BLOCK":
+            raise CaseError(f"env: {name} is set by the runner")
+        if not isinstance(value, str) or not value.strip():
+            raise CaseError(f"env.{name}: expected a text that is not empty")
+        _check_batch_safe(f"env.{name}", value, c)
+    encode_text(c.get("args", "") + c.get("stdin", "") + "".join(env.values()), "case")
+    block_after_sets(env)
+
+    e = c.get("expect", {})
+    _check_keys("expect", e, EXPECT_KEYS)
+    if not isinstance(e.get("exit", 0), int) or not 0 <= e.get("exit", 0) <= 255:
+        raise CaseError("expect.exit: expected a number from 0 to 255")
+    for key in ("stdout", "screen"):
+        if key in e:
+            validate_text_check(f"expect.{key}", e[key], TEXT_CHECK_KEYS)
+    files = e.get("files", {})
+    _check_keys("expect.files", files, set(files))
+    for path, want in files.items():
+        split_drive(path)
+        if not isinstance(want, bool):
+            validate_text_check(f"expect.files.{path!r}", want, FILE_CHECK_KEYS)
+    vars_ = e.get("vars", {})
+    _check_keys("expect.vars", vars_, set(vars_))
+    for name, want in vars_.items():
+        if not isinstance(want, (str, bool)):
+            raise CaseError(f"expect.vars.{name}: expected a text, true or false")
+
+
+def validate_tree(where: str, tree) -> None:
+    _check_keys(where, tree, set(tree))
+    for path, value in tree.items():
+        if path.startswith("/") or ".." in Path(path).parts or not path.strip("/"):
+            raise CaseError(f"{where}: {path!r} is not a path inside the drive")
+        if isinstance(value, str):
+            if path.endswith("/") and value:
+                raise CaseError(f"{where}: directory {path!r} cannot have contents")
+            encode_text(value, f"{where}.{path!r}")
+            continue
+        _check_keys(f"{where}.{path!r}", value, TREE_DIR_KEYS if path.endswith("/") else TREE_FILE_KEYS)
+        if "text" in value and "bytes" in value:
+            raise CaseError(f"{where}.{path!r}: text or bytes, not both")
+        file_contents(value)
+        if "time" in value:
+            parse_time(value["time"])
+        if not isinstance(value.get("size", 0), int) or value.get("size", 0) < 0:
+            raise CaseError(f"{where}.{path!r}: size must be a number of bytes")
+
+
+def validate_text_check(where: str, want, allowed: set[str]) -> None:
+    if isinstance(want, str):
+        return
+    _check_keys(where, want, allowed)
+    if not want:
+        raise CaseError(f"{where}: nothing to check")
+    for key in ("contains", "lacks", "matches"):
+        if key in want and not (isinstance(want[key], list) and all(isinstance(x, str) for x in want[key])):
+            raise CaseError(f"{where}.{key}: expected a list of texts")
+    for pattern in want.get("matches", []):
+        try:
+            re.compile(pattern)
+        except re.error as err:
+            raise CaseError(f"{where}.matches: {pattern!r}: {err}") from None
+    if "bytes" in want:
+        parse_hex(want["bytes"], f"{where}.bytes")
+        if len(want) > 1:
+            raise CaseError(f"{where}: bytes cannot be combined with other checks")
+
+
+def encode_text(text: str, where: str) -> bytes:
+    """The bytes of a text as DOS sees them: code page 437."""
+    try:
+        return text.encode("cp437")
+    except UnicodeEncodeError as e:
+        raise CaseError(f"{where}: {text[e.start]!r} is not in code page 437") from None
+
+
+def decode_bytes(data: bytes) -> str:
+    return data.decode("cp437")
+
+
+def parse_hex(text, where: str) -> bytes:
+    try:
+        return bytes.fromhex(text)
+    except (TypeError, ValueError):
+        raise CaseError(f"{where}: expected hexadecimal digits") from None
+
+
+def parse_time(text) -> int:
+    """Seconds since 1970 of a "YYYY-MM-DD HH:MM:SS" time taken as UTC."""
+    try:
+        t = datetime.datetime.strptime(text, "%Y-%m-%d %H:%M:%S")
+    except (TypeError, ValueError):
+        raise CaseError(f"time {text!r}: expected YYYY-MM-DD HH:MM:SS") from None
+    return calendar.timegm(t.timetuple())
+
+
+def file_contents(value) -> bytes:
+    """The bytes of a tree file given as a text or as a table."""
+    if isinstance(value, str):
+        return encode_text(value, "tree")
+    if "bytes" in value:
+        data = parse_hex(value["bytes"], "tree bytes")
+    else:
+        data = encode_text(value.get("text", ""), "tree text")
+    size = value.get("size")
+    if isinstance(size, int) and size < len(data):
+        raise CaseError(f"tree: size {size} is smaller than the contents")
+    return data
+
+
+def split_drive(path: str) -> tuple[str, str]:
+    """("C", "WORK/A.TXT") of "WORK/A.TXT"; ("E", "X.TXT") of "E:X.TXT" or "E:/X.TXT"."""
+    m = re.fullmatch(r"([A-Za-z]):[/\\]?(.*)", path)
+    letter, rest = (m.group(1).upper(), m.group(2)) if m else ("C", path)
+    rest = rest.replace("\\", "/").strip("/")
+    if not rest or ".." in Path(rest).parts:
+        raise CaseError(f"{path!r} is not a path of a file on a drive")
+    return letter, rest
+
+
+def block_after_sets(env: dict) -> list[tuple[str, str]]:
+    """The caller's environment entries once the batch file has run its SET
+    lines: SET upper-cases the name, drops trailing blanks of the value, and
+    moves a variable it replaces to the end."""
+    entries = list(SHELL_BLOCK_ENTRIES)
+    for name, value in env.items():
+        name = name.upper()
+        entries = [e for e in entries if e[0] != name] + [(name, value.rstrip(" "))]
+    used = sum(len(encode_text(f"{n}={v}", "env")) + 1 for n, v in entries) + 1
+    if used > SHELL_BLOCK_SIZE:
+        raise CaseError(f"env: {used} bytes do not fit the {SHELL_BLOCK_SIZE}-byte block")
+    return entries
+
+
+# --- Trees ----------------------------------------------------------------------
+
+def build_tree(root: Path, tree: dict) -> None:
+    """Creates the files and directories of a tree under root, then gives every
+    one of them its time (directories last, deepest first, since creating an
+    entry changes its directory's time)."""
+    root.mkdir(parents=True, exist_ok=True)
+    dirs: dict[Path, int] = {root: parse_time(DEFAULT_TIME)}
+    files: list[tuple[Path, int, bool]] = []
+    for path, value in tree.items():
+        target = root / path.strip("/")
+        for parent in list(target.parents)[: len(Path(path.strip("/")).parts) - 1]:
+            dirs.setdefault(parent, parse_time(DEFAULT_TIME))
+        table = value if isinstance(value, dict) else {}
+        when = parse_time(table.get("time", DEFAULT_TIME))
+        if path.endswith("/"):
+            target.mkdir(parents=True, exist_ok=True)
+            dirs[target] = when
+            continue
+        target.parent.mkdir(parents=True, exist_ok=True)
+        data = file_contents(value)
+        with open(target, "wb") as f:
+            f.write(data)
+            if table.get("size", 0) > len(data):
+                f.truncate(table["size"])
+        files.append((target, when, bool(table.get("readonly"))))
+    for target, when, readonly in files:
+        os.utime(target, (when, when))
+        if readonly:
+            target.chmod(0o444)
+    for d in sorted(dirs, key=lambda p: len(p.parts), reverse=True):
+        d.mkdir(parents=True, exist_ok=True)
+        os.utime(d, (dirs[d], dirs[d]))
+
+
+def find_path(root: Path, relative: str) -> Path | None:
+    """The file under root whose path matches relative, ignoring case in every
+    name (DOS names are upper-cased on the way out); None when there is none."""
+    here = root
+    for part in relative.split("/"):
+        if not here.is_dir():
+            return None
+        exact = here / part
+        if exact.exists():
+            here = exact
+            continue
+        found = [p for p in here.iterdir() if p.name.upper() == part.upper()]
+        if not found:
+            return None
+        here = found[0]
+    return here
+
+
+# --- The screen -----------------------------------------------------------------
+
+class Screen:
+    """An 80 by 25 text screen that the host build's screen output is played on,
+    so that the host screen can be compared with DOS video memory. A line feed
+    starts a new line (the host ends its lines with LF alone), writing the last
+    column wraps at once as the BIOS does, and the bottom row scrolls. The ANSI
+    cursor and erase sequences are carried out; attributes are ignored."""
+
+    def __init__(self) -> None:
+        self.rows = [[" "] * SCREEN_COLUMNS for _ in range(SCREEN_ROWS)]
+        self.row = 0
+        self.column = 0
+
+    def _line_feed(self) -> None:
+        self.row += 1
+        if self.row == SCREEN_ROWS:
+            del self.rows[0]
+            self.rows.append([" "] * SCREEN_COLUMNS)
+            self.row = SCREEN_ROWS - 1
+
+    def _put(self, ch: str) -> None:
+        self.rows[self.row][self.column] = ch
+        self.column += 1
+        if self.column == SCREEN_COLUMNS:
+            self.column = 0
+            self._line_feed()
+
+    def _control(self, params: str, final: str) -> None:
+        numbers = [int(p) if p.isdigit() else 0 for p in params.split(";")]
+        first = numbers[0]
+        line = self.rows[self.row]
+        if final in "Hf":
+            row = first or 1
+            column = numbers[1] if len(numbers) > 1 and numbers[1] else 1
+            self.row = min(row, SCREEN_ROWS) - 1
+            self.column = min(column, SCREEN_COLUMNS) - 1
+        elif final == "K":
+            spans = {0: (self.column, SCREEN_COLUMNS), 1: (0, self.column + 1)}
+            start, end = spans.get(first, (0, SCREEN_COLUMNS))
+            line[start:end] = [" "] * (end - start)
+        elif final == "J" and first == 2:
+            self.rows = [[" "] * SCREEN_COLUMNS for _ in range(SCREEN_ROWS)]
+        elif final == "J" and first == 0:
+            line[self.column:] = [" "] * (SCREEN_COLUMNS - self.column)
+            for r in range(self.row + 1, SCREEN_ROWS):
+                self.rows[r] = [" "] * SCREEN_COLUMNS
+        elif final in "ABCD":
+            step = first or 1
+            if final == "A":
+                self.row = max(0, self.row - step)
+            elif final == "B":
+                self.row = min(SCREEN_ROWS - 1, self.row + step)
+            elif final == "C":
+                self.column = min(SCREEN_COLUMNS - 1, self.column + step)
+            else:
+                self.column = max(0, self.column - step)
+
+    def write(self, text: str) -> None:
+        i = 0
+        while i < len(text):
+            ch = text[i]
+            i += 1
+            if ch == "\n":
+                self.column = 0
+                self._line_feed()
+            elif ch == "\r":
+                self.column = 0
+            elif ch == "\b":
+                self.column = max(0, self.column - 1)
+            elif ch == "\a":
+                pass
+            elif ch == "\t":
+                self.column = min(SCREEN_COLUMNS - 1, (self.column // 8 + 1) * 8)
+            elif ch == "\x1b":
+                m = re.compile(r"\[([0-9;?]*)([@-~])").match(text, i)
+                if m:
+                    self._control(m.group(1).lstrip("?"), m.group(2))
+                    i = m.end()
+                else:
+                    i += 1
+            else:
+                self._put(ch)
+
+    def lines(self) -> list[str]:
+        return screen_lines("\n".join("".join(r) for r in self.rows))
+
+
+def screen_lines(text: str) -> list[str]:
+    """Screen rows compared as lines: trailing blanks stripped, trailing empty
+    rows dropped."""
+    lines = [line.rstrip(" ") for line in text.replace("\r\n", "\n").split("\n")]
+    while lines and not lines[-1]:
+        lines.pop()
+    return lines
+
+
+# --- Runs -----------------------------------------------------------------------
+
+@dataclasses.dataclass
+class Outcome:
+    """What one run left behind. A field is None when it could not be read, and
+    the matching `*_missing` text says why."""
+    exit_code: int | None = None
+    exit_missing: str = ""
+    stdout: bytes | None = None
+    screen: list[str] | None = None
+    screen_missing: str = ""
+    variables: dict[str, str] | None = None
+    vars_missing: str = ""
+    drives: dict[str, Path] = dataclasses.field(default_factory=dict)
+    failure: str = ""        # the run itself went wrong (timeout, cannot start)
+    detail: str = ""         # extra text shown with -v
+
+
+def run_process(argv: list, timeout: int, **kw) -> tuple[subprocess.CompletedProcess | None, str]:
+    """Runs a program in a session of its own and ends that session if the
+    program outlives timeout seconds."""
+    try:
+        p = subprocess.Popen(argv, start_new_session=True, stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE, **kw)
+    except OSError as e:
+        return None, f"cannot start {argv[0]}: {e}"
+    try:
+        out, err = p.communicate(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        os.killpg(p.pid, signal.SIGKILL)
+        p.communicate()
+        return None, f"did not finish within {timeout} s"
+    return subprocess.CompletedProcess(argv, p.returncode, out, err), ""
+
+
+def case_args(case: Case) -> str:
+    """The argument text; trailing blanks never reach a DOS program."""
+    return case.data.get("args", "").rstrip(" ")
+
+
+def make_drives(case: Case, root: Path) -> dict[str, Path]:
+    """Builds drive C and the case's other drives under root."""
+    drives = {"C": root / "C"}
+    build_tree(drives["C"], case.data.get("tree", {}))
+    for letter, tree in case.data.get("drives", {}).items():
+        drives[letter.upper()] = root / letter.upper()
+        build_tree(drives[letter.upper()], tree)
+    return drives
+
+
+def host_cwd(case: Case, drive_c: Path) -> Path:
+    """The directory of the case's cwd, found as DOS finds it (ignoring case)
+    and made when the tree does not hold it."""
+    cwd = case.data.get("cwd", "").replace("\\", "/").strip("/")
+    if not cwd:
+        return drive_c
+    found = find_path(drive_c, cwd)
+    if found is None:
+        found = drive_c / cwd
+        found.mkdir(parents=True)
+    return found
+
+
+def run_host(case: Case, root: Path, koz: Path, timeout: int) -> Outcome:
+    """One run of the host build: drive C is a temporary directory, the caller's
+    block a file in another, standard input a file or nothing, and no terminal,
+    so the screen text arrives on standard error."""
+    out = Outcome(drives=make_drives(case, root / "drives"))
+    env_dir = root / "env"
+    env_dir.mkdir()
+    block_file = env_dir / "BLOCK.ENV"
+    env = case.data.get("env", {})
+    block = b"".join(encode_text(f"{n}={v}", "env") + b"\0" for n, v in block_after_sets(env)) + b"\0"
+    block_file.write_bytes(block.ljust(SHELL_BLOCK_SIZE, b"\0"))
+    process_env: dict[str, str | bytes] = {
+        "PATH": os.environ.get("PATH", "/usr/bin:/bin"), "TZ": "UTC", "LANG": "C",
+        "COMSPEC": "/bin/sh", "KOZ_ENV_BLOCK": str(block_file)}
+    process_env.update({f"KOZ_DRIVE_{letter}": str(path) for letter, path in out.drives.items()})
+    process_env.update({n.upper(): encode_text(v.rstrip(" "), "env") for n, v in env.items()})
+    args = case_args(case)
+    argv = [str(koz)] + ([encode_text(args, "args")] if args else [])
+    stdin = subprocess.DEVNULL
+    if "stdin" in case.data:
+        (root / "stdin").write_bytes(encode_text(case.data["stdin"], "stdin"))
+        stdin = open(root / "stdin", "rb")
+    try:
+        done, failure = run_process(argv, timeout, stdin=stdin, env=process_env,
+                                    cwd=host_cwd(case, out.drives["C"]))
+    finally:
+        if stdin is not subprocess.DEVNULL:
+            stdin.close()
+    if done is None:
+        out.failure = f"koz {failure}"
+        return out
+    out.exit_code = done.returncode if done.returncode >= 0 else None
+    if out.exit_code is None:
+        out.exit_missing = f"koz was ended by signal {-done.returncode}"
+    out.stdout = done.stdout
+    screen = Screen()
+    screen.write(decode_bytes(done.stderr))
+    out.screen = screen.lines()
+    out.detail = "standard error:\n" + decode_bytes(done.stderr) if done.stderr else ""
+    out.variables = parse_block(block_file.read_bytes()) if block_file.exists() else None
+    if out.variables is None:
+        out.vars_missing = "the block file is gone"
+    return out
+
+
+def parse_block(data: bytes) -> dict[str, str]:
+    """The variables of an environment block: NAME=value entries ended by NUL,
+    up to the empty entry."""
+    found: dict[str, str] = {}
+    for entry in data.split(b"\0"):
+        if not entry:
+            break
+        name, _, value = decode_bytes(entry).partition("=")
+        found.setdefault(name, value)
+    return found
+
+
+def batch_escape(text: str, for_set: bool) -> str:
+    """A text as a batch line must spell it: the batch file halves "%%", and SET
+    expands %...% once more."""
+    return text.replace("%", "%%%%" if for_set else "%%")
+
+
+def dos_batch(case: Case, cwd: str, has_screen_helper: bool) -> str:
+    """The batch file that runs one DOS case: it sets the variables, enters the
+    current directory, clears the screen, runs the program with its standard
+    output (and input) redirected to the runner's drive, writes the exit code
+    found by an IF ERRORLEVEL ladder, the screen and the variables. The ladder
+    uses GOTO, since a redirection on an IF line takes effect even when the
+    condition is false."""
+    y = RUNNER_DRIVE + ":"
+    lines = ["@echo off"]
+    lines += [f"SET {n.upper()}={batch_escape(v, True)}" for n, v in case.data.get("env", {}).items()]
+    lines += ["C:", "CD \\" + cwd.replace("/", "\\").upper(), "CLS"]
+    run = f"{y}\\KOZ.COM"
+    args = case_args(case)
+    if args:
+        run += " " + batch_escape(args, False)
+    run += f" > {y}\\OUT.KZO"
+    if "stdin" in case.data:
+        run += f" < {y}\\IN.KZO"
+    lines.append(run)
+    lines += [f"if errorlevel {n} goto rc{n}" for n in range(255, 0, -1)]
+    lines.append("goto rc0")
+    for n in range(255, -1, -1):
+        lines += [f":rc{n}", f"echo {n} > {y}\\RC.KZO", "goto done"]
+    lines.append(":done")
+    if has_screen_helper:
+        lines.append(f"{y}\\SCREEN.COM > {y}\\SCR.KZO")
+    lines.append(f"SET > {y}\\VARS.KZO")
+    return "\r\n".join(lines) + "\r\n"
+
+
+def find_helper(helpers: Path | None, name: str) -> Path | None:
+    if helpers is None or not helpers.is_dir():
+        return None
+    return next((p for p in helpers.iterdir() if p.name.upper() == name), None)
+
+
+def run_dos(case: Case, root: Path, com: Path, helpers: Path | None, timeout: int) -> Outcome:
+    """One run of KOZ.COM in a headless DOSBox: the tree is mounted as C:, and a
+    second directory holding the program, the screen helper, the batch file and
+    the output files (all .KZO) as the runner's drive."""
+    out = Outcome(drives=make_drives(case, root / "drives"))
+    runner = root / RUNNER_DRIVE
+    runner.mkdir()
+    shutil.copyfile(com, runner / "KOZ.COM")
+    screen_helper = find_helper(helpers, "SCREEN.COM")
+    if screen_helper:
+        shutil.copyfile(screen_helper, runner / "SCREEN.COM")
+    if "stdin" in case.data:
+        (runner / "IN.KZO").write_bytes(encode_text(case.data["stdin"], "stdin"))
+    host_cwd(case, out.drives["C"])
+    cwd = case.data.get("cwd", "").replace("\\", "/").strip("/")
+    (runner / "RUN.BAT").write_bytes(encode_text(dos_batch(case, cwd, screen_helper is not None), "batch"))
+    (root / "dosbox.conf").write_text(DOSBOX_CONF)
+    home = root / "home"
+    home.mkdir()
+    argv = ["dosbox", "-conf", str(root / "dosbox.conf"), "-noconsole"]
+    for letter, path in list(out.drives.items()) + [(RUNNER_DRIVE, runner)]:
+        argv += ["-c", f'mount {letter.lower()} "{path}"']
+    argv += ["-c", f"call {RUNNER_DRIVE}:\\RUN.BAT", "-c", "exit"]
+    env = dict(os.environ, TZ="UTC", HOME=str(home), SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
+    done, failure = run_process(argv, timeout, stdin=subprocess.DEVNULL, env=env)
+    if done is None:
+        out.failure = f"DOSBox {failure}"
+        return out
+    said = decode_bytes(done.stdout + done.stderr).strip()
+    out.detail = "DOSBox said:\n" + said if said else ""
+
+    def read(name: str) -> bytes | None:
+        p = runner / name
+        return p.read_bytes() if p.exists() else None
+
+    rc = read("RC.KZO")
+    if rc is not None and rc.strip().isdigit():
+        out.exit_code = int(rc.strip())
+    else:
+        out.exit_missing = "no exit code came back (the batch file did not go on after the program)"
+    out.stdout = read("OUT.KZO")
+    scr = read("SCR.KZO")
+    if not screen_helper:
+        out.screen_missing = ("the screen cannot be read: " +
+                              (f"no SCREEN.COM in {helpers}" if helpers else "no --helpers given"))
+    elif scr is None:
+        out.screen_missing = "the screen was not read back (SCREEN.COM wrote nothing)"
+    else:
+        out.screen = screen_lines(decode_bytes(scr))
+    variables = read("VARS.KZO")
+    if variables is None:
+        out.vars_missing = "the variables were not read back"
+    else:
+        out.variables = {}
+        for line in decode_bytes(variables).replace("\r\n", "\n").split("\n"):
+            if line:
+                name, _, value = line.partition("=")
+                out.variables.setdefault(name, value)
+    return out
+
+
+# --- Checks ---------------------------------------------------------------------
+
+def visible(line: str) -> str:
+    """A line as a diff shows it: control characters in caret form, and a "$"
+    after a line that ends in blanks."""
+    shown = "".join(f"^{chr(ord(c) ^ 64)}" if ord(c) < 32 or c == "\x7f" else c for c in line)
+    return shown + "$" if line.endswith(" ") else shown
+
+
+def quoted(text: str) -> str:
+    return '"' + visible(text) + '"'
+
+
+def diff(expected: list[str], actual: list[str]) -> list[str]:
+    lines = difflib.unified_diff([visible(x) for x in expected], [visible(x) for x in actual],
+                                 "expected", "actual", lineterm="", n=2)
+    return list(lines)[2:] or ["(they differ only in where the text ends)"]
+
+
+def check_lines(label: str, lines: list[str], want, pad_blank: bool,
+                exact_text: tuple[str, str] | None = None) -> list[str]:
+    """Problems of a text against a check: a string is the whole text; a table
+    holds any of text (the whole text), contains (lines that must appear),
+    lacks (lines that must not) and matches (regular expressions that the
+    first lines match in order, in full). With pad_blank, lines beyond the end
+    count as empty, as rows below the last written row of a screen are."""
+    if isinstance(want, str):
+        want = {"text": want}
+    problems: list[str] = []
+    if "text" in want:
+        if exact_text is not None:
+            expected_text, actual_text = exact_text
+            if expected_text != actual_text:
+                problems += [f"{label} differs:"] + diff(expected_text.split("\n"), actual_text.split("\n"))
+        elif screen_lines(want["text"]) != lines:
+            problems += [f"{label} differs:"] + diff(screen_lines(want["text"]), lines)
+    for line in want.get("contains", []):
+        if line not in lines:
+            problems.append(f"{label} lacks the line {quoted(line)}")
+    for line in want.get("lacks", []):
+        if line in lines:
+            problems.append(f"{label} has the line {quoted(line)}")
+    patterns = want.get("matches", [])
+    for i, pattern in enumerate(patterns):
+        line = lines[i] if i < len(lines) else ("" if pad_blank else None)
+        if line is None:
+            problems.append(f"{label} ends before line {i + 1}, which should match /{pattern}/")
+        elif not re.fullmatch(pattern, line):
+            problems.append(f"{label} line {i + 1} {quoted(line)} does not match /{pattern}/")
+    if problems and ("contains" in want or "lacks" in want or "matches" in want):
+        problems += [f"{label} was:"] + (["  " + visible(x) for x in lines] or ["  (nothing)"])
+    return problems
+
+
+def bare_line_feeds(data: bytes) -> bool:
+    return data.replace(b"\r\n", b"").count(b"\n") > 0
+
+
+def check_stdout(out: Outcome, want, build: str) -> list[str]:
+    """Standard output: the DOS build ends its lines with CR LF, the host build
+    with LF; either way the case states them as LF."""
+    if out.stdout is None:
+        return ["standard output was not captured"]
+    problems = []
+    text = decode_bytes(out.stdout)
+    if build == "dos":
+        if bare_line_feeds(out.stdout):
+            problems.append("standard output has a line ended by LF alone")
+        text = text.replace("\r\n", "\n")
+    expected = want if isinstance(want, str) else want.get("text", "")
+    return problems + check_lines("standard output", text.split("\n"), want, False,
+                                  (expected.replace("\r\n", "\n") if build == "dos" else expected, text))
+
+
+def check_file(drives: dict[str, Path], path: str, want) -> list[str]:
+    """A file afterwards: false, absent; true, present; bytes, exactly those;
+    otherwise a DOS text file, whose lines end in CR LF, checked as text."""
+    letter, rest = split_drive(path)
+    root = drives.get(letter)
+    found = find_path(root, rest) if root else None
+    if want is False:
+        return [f"{path} exists"] if found else []
+    if found is None or not found.is_file():
+        return [f"{path} is missing"]
+    if want is True:
+        return []
+    data = found.read_bytes()
+    if isinstance(want, dict) and "bytes" in want:
+        expected = parse_hex(want["bytes"], path)
+        return [] if data == expected else [f"{path} differs:", f"  expected {expected.hex(' ')}",
+                                             f"  actual   {data.hex(' ')}"]
+    problems = [f"{path} has a line ended by LF alone"] if bare_line_feeds(data) else []
+    text = decode_bytes(data).replace("\r\n", "\n")
+    expected = want if isinstance(want, str) else want.get("text", "")
+    return problems + check_lines(path, text.split("\n"), want, False, (expected, text))
+
+
+def check_outcome(case: Case, out: Outcome, build: str) -> list[str]:
+    """Everything that differs from what the case expects."""
+    if out.failure:
+        return [out.failure]
+    e = case.expect
+    problems = []
+    want_exit = e.get("exit", 0)
+    if out.exit_code is None:
+        problems.append(out.exit_missing)
+    elif out.exit_code != want_exit:
+        problems.append(f"exit code {out.exit_code}, expected {want_exit}")
+    if "stdout" in e:
+        problems += check_stdout(out, e["stdout"], build)
+    if "screen" in e:
+        if out.screen is None:
+            problems.append(out.screen_missing)
+        else:
+            problems += check_lines("screen", out.screen, e["screen"], True)
+    for path, want in e.get("files", {}).items():
+        problems += check_file(out.drives, path, want)
+    if e.get("vars"):
+        if out.variables is None:
+            problems.append(out.vars_missing)
+        else:
+            for name, want in e["vars"].items():
+                have = out.variables.get(name)
+                if want is False and have is not None:
+                    problems.append(f"variable {name} is set to {quoted(have)}")
+                elif want is True and have is None:
+                    problems.append(f"variable {name} is not set")
+                elif isinstance(want, str) and have != want:
+                    now = "not set" if have is None else quoted(have)
+                    problems.append(f"variable {name} is {now}, expected {quoted(want)}")
+    return problems
+
+
+# --- Driver ---------------------------------------------------------------------
+
+@dataclasses.dataclass
+class Result:
+    case: Case
+    status: str                      # "passed", "failed", "skipped"
+    problems: list[str] = dataclasses.field(default_factory=list)
+    detail: str = ""
+    kept: str = ""
+
+
+def run_case(case: Case, opts: argparse.Namespace) -> Result:
+    """Runs one case on the chosen build in a temporary directory of its own."""
+    if case.problem:
+        return Result(case, "failed", [f"bad case: {case.problem}"])
+    only = case.data.get("only")
+    if only and only != opts.build:
+        return Result(case, "skipped")
+    root = Path(tempfile.mkdtemp(prefix="koz-e2e-"))
+    try:
+        if opts.build == "host":
+            out = run_host(case, root, opts.koz, opts.timeout or HOST_TIMEOUT)
+        else:
+            out = run_dos(case, root, opts.com, opts.helpers, opts.timeout or DOS_TIMEOUT)
+        problems = check_outcome(case, out, opts.build)
+        return Result(case, "failed" if problems else "passed", problems, out.detail,
+                      str(root) if opts.keep else "")
+    except (CaseError, OSError) as e:
+        return Result(case, "failed", [f"cannot run the case: {e}"])
+    except Exception as e:  # a fault of the runner fails this case, not the others
+        return Result(case, "failed", [f"runner fault: {type(e).__name__}: {e}"])
+    finally:
+        if not opts.keep:
+            for p in root.rglob("*"):
+                if not p.is_symlink():
+                    p.chmod(0o755 if p.is_dir() else 0o644)
+            shutil.rmtree(root, ignore_errors=True)
+
+
+def selected(case: Case, patterns: list[str]) -> bool:
+    """-k patterns: a pattern with * ? or [ matches the full name as a whole,
+    any other pattern is a part of it."""
+    if not patterns:
+        return True
+    return any(fnmatch.fnmatchcase(case.name, p) if set(p) & set("*?[") else p in case.name
+               for p in patterns)
+
+
+def parse_options(argv: list[str]) -> argparse.Namespace:
+    ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    ap.add_argument("--build", choices=("host", "dos"), required=True)
+    ap.add_argument("--koz", type=Path, help="the host program (with --build host)")
+    ap.add_argument("--com", type=Path, help="KOZ.COM (with --build dos)")
+    ap.add_argument("--helpers", type=Path, help="the directory holding SCREEN.COM (with --build dos)")
+    ap.add_argument("-j", type=int, default=os.cpu_count() or 1, metavar="N", help="cases run at once")
+    ap.add_argument("-k", action="append", default=[], metavar="PATTERN", help="run only the cases named so")
+    ap.add_argument("--keep", action="store_true", help="keep the temporary trees and name them")
+    ap.add_argument("--timeout", type=int, metavar="SECONDS",
+                    help=f"time allowed a run (default {HOST_TIMEOUT} host, {DOS_TIMEOUT} DOS)")
+    ap.add_argument("-v", action="store_true", help="name every case and show what failing runs printed")
+    ap.add_argument("cases", nargs="+", help=".toml files or directories of them")
+    opts = ap.parse_args(argv)
+    program = opts.koz if opts.build == "host" else opts.com
+    if program is None:
+        ap.error("--koz is required with --build host" if opts.build == "host"
+                 else "--com is required with --build dos")
+    if not program.is_file():
+        ap.error(f"{program} is not a file")
+    if opts.build == "dos" and shutil.which("dosbox") is None:
+        ap.error("dosbox is not installed")
+    opts.koz = opts.koz.resolve() if opts.koz else None
+    opts.j = max(1, opts.j)
+    return opts
+
+
+def main(argv: list[str]) -> int:
+    opts = parse_options(argv)
+    sys.stdout.reconfigure(errors="backslashreplace")
+    cases = [c for c in load_cases(opts.cases) if selected(c, opts.k)]
+    if not cases:
+        print("no cases found" + (" matching " + " ".join(opts.k) if opts.k else ""), file=sys.stderr)
+        return 2
+    with concurrent.futures.ThreadPoolExecutor(max_workers=opts.j) as pool:
+        results = list(pool.map(lambda c: run_case(c, opts), cases))
+    counts = {"passed": 0, "failed": 0, "skipped": 0}
+    for r in results:
+        counts[r.status] += 1
+        if r.status == "failed":
+            print(f"FAIL {r.case.name}: {r.problems[0]}")
+            for line in r.problems[1:]:
+                print("    " + line)
+            if opts.v and r.detail:
+                print("    " + r.detail.rstrip("\n").replace("\n", "\n    "))
+        elif opts.v:
+            print(f"{r.status} {r.case.name}")
+        if r.kept:
+            print(f"    kept {r.kept}")
+    summary = f"{counts['passed']} passed, {counts['failed']} failed"
+    if counts["skipped"]:
+        summary += f", {counts['skipped']} skipped"
+    print(summary)
+    return 1 if counts["failed"] else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
