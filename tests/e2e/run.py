@@ -21,6 +21,7 @@ from __future__ import annotations
 import argparse
 import calendar
 import concurrent.futures
+import copy
 import dataclasses
 import datetime
 import difflib
@@ -105,6 +106,19 @@ class Case:
         return self.data.get("expect", {})
 
 
+def with_defaults(defaults: dict, case: dict) -> dict:
+    """A case with the file's [defaults] under it: a field the case gives
+    replaces the default, except the tree, whose entries the case adds to (an
+    entry of the case replaces the default entry of the same path)."""
+    merged = copy.deepcopy(defaults)
+    for key, value in case.items():
+        if key == "tree" and isinstance(value, dict) and isinstance(merged.get("tree"), dict):
+            merged["tree"].update(copy.deepcopy(value))
+        else:
+            merged[key] = copy.deepcopy(value)
+    return merged
+
+
 def load_cases(paths: list[str]) -> list[Case]:
     """Reads every case of the files named and of the .toml files in the
     directories named, in name order. A file that is not valid TOML gives one
@@ -120,9 +134,12 @@ def load_cases(paths: list[str]) -> list[Case]:
             cases.append(Case(f"{f.stem}:", {}, f"cannot read {f}: {e}"))
             continue
         tables = doc.get("case", [])
-        if set(doc) - {"case"} or not isinstance(tables, list) or not tables:
-            cases.append(Case(f"{f.stem}:", {}, f"{f}: expected [[case]] tables and nothing else"))
+        defaults = doc.get("defaults", {})
+        if (set(doc) - {"case", "defaults"} or not isinstance(tables, list) or not tables
+                or not isinstance(defaults, dict)):
+            cases.append(Case(f"{f.stem}:", {}, f"{f}: expected [[case]] tables, a [defaults] table, and nothing else"))
             continue
+        tables = [with_defaults(defaults, t) if isinstance(t, dict) else t for t in tables]
         seen: set[str] = set()
         for i, data in enumerate(tables, 1):
             if not isinstance(data, dict):
