@@ -94,5 +94,18 @@ void expand_path(text_view path, text<255>& full);
 void write_parameter_log();
 [[noreturn]] void show_usage();
 [[noreturn]] void show_detailed_help();
+
+// The page stop of the usage screen (help_form false) and of the help: with
+// standard output on the screen, a prompt and a wait for a key; the prompt
+// line is wiped in any case. True when the help's wait ended with ESC.
+bool page_stop(bool help_form);
+
+// The help document, packed at build time, read a line at a time from its start.
+struct help_reader {
+    uint16_t offset;  // into the packed stream; 0 at the first line
+};
+// The next line of the document, without its line end; false after the last.
+bool next_help_line(help_reader& reader, text_ref line);
+
 // The self-test of the program file (the * switch): ends the run.
 [[noreturn]] void run_self_test();

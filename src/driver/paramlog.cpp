@@ -1,0 +1,181 @@
+// The parameter report: every option in force, written to the log file once,
+// before the search, so that a log shows under which settings its trace and
+// statistics were made. Groups of switches that are off are left out.
+#include "driver/driver.h"
+#include "support/channel.h"
+#include "switches/switches.h"
+
+namespace {
+
+void write_rule()
+{
+    for (uint8_t i = 0; i < 74; ++i) channel_write_char(log_file, '-');
+    channel_line_end(log_file);
+}
+
+void put(text_view t) { channel_write(log_file, t); }
+
+void write_line(text_view t) { channel_write_line(log_file, t); }
+
+void write_empty_line() { channel_line_end(log_file); }
+
+// An empty line, then the label and the value as one line.
+void write_group(text_view label, text_view value)
+{
+    write_empty_line();
+    put(label);
+    write_line(value);
+}
+
+struct attribute_label {
+    text_view label;
+    uint8_t bit;
+};
+
+constexpr attribute_label attribute_labels[] = {
+    {"      Read Only    - "_v, attr_read_only}, {"      Hidden       - "_v, attr_hidden},
+    {"      System       - "_v, attr_system},    {"      Volume Label - "_v, attr_volume},
+    {"      Directory    - "_v, attr_directory}, {"      Archive      - "_v, attr_archive},
+    {"      Share        - "_v, attr_shareable},
+};
+
+// Indexed by report_style - 1; the custom style (14) is written apart.
+constexpr text_view style_names[] = {
+    "Full Path"_v,
+    "Name only"_v,
+    "Directory only"_v,
+    "Drive only"_v,
+    "Date/Time only"_v,
+    "Date only"_v,
+    "Size only"_v,
+    "DOS Directory format"_v,
+    "File name with no extension"_v,
+    "Extension with no name"_v,
+    "No extension filename, with path"_v,
+    "All of path except drive letter"_v,
+    "Relative path"_v,
+    "  Custom, see next line."_v,
+};
+constexpr uint8_t custom_style = 14;
+
+// Indexed by stop_mode - 1 and tree_mode - 1; mode 0 has no text.
+constexpr text_view stop_names[] = {
+    "  -s, Stop on first hit"_v,
+    "  -s, Stop on next hit"_v,
+    "  -s, Stop on last hit"_v,
+};
+constexpr text_view tree_names[] = {
+    "  -t, No tree search"_v,
+    "  -t, Subtree search"_v,
+    "  -t, Drive tree search"_v,
+    "  -t, Global tree search"_v,
+};
+
+// An empty line, then the text of mode (from 1) when the table has one.
+void write_mode_line(const text_view* names, uint8_t count, uint8_t mode)
+{
+    write_empty_line();
+    if (mode >= 1 && mode <= count) write_line(names[mode - 1]);
+}
+
+void write_attributes()
+{
+    const search_option_values& o = search_options;
+    write_line("  -a, Attributes: "_v);
+    for (const attribute_label& a : attribute_labels) {
+        put(a.label);
+        if (!(o.attr_mask & a.bit))
+            write_line("Don't care"_v);
+        else
+            write_line((o.attr_values & a.bit) ? "On"_v : "Off"_v);
+    }
+}
+
+void write_date_filter()
+{
+    const search_option_values& o = search_options;
+    write_empty_line();
+    put("  -d, Date filter "_v);
+    if (o.date_mode == 1) put("later than "_v);
+    if (o.date_mode == 2) put("before "_v);
+    if (o.date_mode == 3) put("on "_v);
+    if (o.date_or_equal && o.date_mode != 3) put("or equal to "_v);
+    write_line(switch_text('D', false, true));
+}
+
+}  // namespace
+
+void write_parameter_log()
+{
+    // The log file has been open since its creation, so appending is writing.
+    const search_option_values& o = search_options;
+
+    write_rule();
+    write_line("Parameter logging on:"_v);
+    write_empty_line();
+    write_line("Command line:"_v);
+    write_line(command_tail);
+    write_line("---"_v);
+    put("Filespecs: "_v);
+    for (uint8_t i = 1; i <= parameter_count(); ++i) {
+        put(parameter_text(i, true));
+        channel_write_char(log_file, ' ');
+    }
+    write_empty_line();
+    write_empty_line();
+    write_line("---"_v);
+    write_attributes();
+
+    if (o.contents_on) {
+        write_group("  -c, Contents "_v, o.contents_case_sensitive ? "(Case sensitive) "_v : ":"_v);
+        write_line(o.contents_text);
+    }
+    if (o.date_filter_on) write_date_filter();
+    if (o.env_on) write_group("  -e, Environment: "_v, o.env_name);
+    if (o.action_code > 0) {
+        write_empty_line();
+        put("  -l, Logging with Action code = "_v);
+        channel_write_long(log_file, o.action_code);
+        put(" and log file "_v);
+        write_line(o.log_name);
+    }
+
+    write_empty_line();
+    put("  -o, Report style: "_v);
+    const bool style_known = o.report_style >= 1 && o.report_style <= custom_style;
+    write_line(style_known ? style_names[o.report_style - 1] : text_view());
+    if (o.report_style == custom_style) write_line(o.custom_template);
+
+    write_group("  -p, Start path (-P): "_v, o.start_path);
+
+    if (o.show_recursion) {
+        write_empty_line();
+        write_line("  -r, Show recursion on."_v);
+        if (!o.recursion_text.empty()) {
+            put("Output recursion as: "_v);
+            write_line(o.recursion_text);
+        }
+    }
+
+    write_mode_line(stop_names, 3, o.stop_mode);
+    write_mode_line(tree_names, 4, o.tree_mode);
+
+    if (o.exec_on) {
+        write_empty_line();
+        write_line("  -x, Execution: "_v);
+        if (o.exec_echo) write_line("   * Display command"_v);
+        put("   * command = "_v);
+        write_line(o.exec_command);
+    }
+    if (o.size_filter_on) {
+        write_empty_line();
+        put(o.size_limit > 0 ? "  -z, Size filter, equal or larger than "_v
+                                                 : "  -z, Size filter, equal or smaller than "_v);
+        channel_write_long(log_file, o.size_limit);
+        write_empty_line();
+    }
+
+    write_empty_line();
+    write_line("end parameter logging"_v);
+    write_rule();
+}

@@ -1,0 +1,212 @@
+// The parameter report in the log file: the whole report for the settings of
+// a plain run, and the optional groups one at a time.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "driver/driver.h"
+#include "support/channel.h"
+#include "switches/switches.h"
+
+namespace {
+
+text_view view_of(const std::string& s) { return text_view(s.data(), static_cast<uint16_t>(s.size())); }
+
+char log_buffer[8192];
+
+// The settings of a run with nothing but /L20, started in C:\WORK.
+void plain_settings()
+{
+    search_options = search_option_values{};
+    search_options.attr_mask = attr_hidden | attr_system | attr_volume | attr_directory;
+    search_options.action_code = 20;
+    search_options.log_name.assign("KOZ.LOG"_v);
+    search_options.report_style = 2;
+    search_options.start_path.assign("C:\\WORK\\"_v);
+    search_options.stop_mode = 3;
+    search_options.tree_mode = 1;
+}
+
+// The report for the given command line (parsed for its parameters and the
+// /D text) and the settings as they stand.
+std::string report_for(const std::string& line)
+{
+    command_tail.assign(view_of(line));
+    const std::string padded = line + " ";
+    parse_switches(view_of(padded), true);
+    assign_handle_channel(log_file, 99, log_buffer, sizeof log_buffer, "\r\n"_v);
+    write_parameter_log();
+    return std::string(log_buffer, log_file.used);
+}
+
+const std::string rule(74, '-');
+
+TEST(ParameterLog, PlainRunReportsEveryLineInOrder)
+{
+    plain_settings();
+    const std::string expected = rule + "\r\n"
+        "Parameter logging on:\r\n"
+        "\r\n"
+        "Command line:\r\n"
+        " /L20\r\n"
+        "---\r\n"
+        "Filespecs: \r\n"
+        "\r\n"
+        "---\r\n"
+        "  -a, Attributes: \r\n"
+        "      Read Only    - Don't care\r\n"
+        "      Hidden       - Off\r\n"
+        "      System       - Off\r\n"
+        "      Volume Label - Off\r\n"
+        "      Directory    - Off\r\n"
+        "      Archive      - Don't care\r\n"
+        "      Share        - Don't care\r\n"
+        "\r\n"
+        "  -l, Logging with Action code = 20 and log file KOZ.LOG\r\n"
+        "\r\n"
+        "  -o, Report style: Name only\r\n"
+        "\r\n"
+        "  -p, Start path (-P): C:\\WORK\\\r\n"
+        "\r\n"
+        "  -s, Stop on last hit\r\n"
+        "\r\n"
+        "  -t, No tree search\r\n"
+        "\r\n"
+        "end parameter logging\r\n" + rule + "\r\n";
+    EXPECT_EQ(report_for(" /L20"), expected);
+}
+
+struct group_case {
+    const char* what;
+    const char* line;
+    std::function<void(search_option_values&)> set;
+    const char* expected;  // a part of the report, line ends included
+};
+
+const group_case group_cases[] = {
+    {"filespecs keep their order, lose their quotes, are not cut", "*.bak \"my file\" LONGERTHAN12.TXT /L20",
+     [](search_option_values&) {}, "Filespecs: *.bak my file LONGERTHAN12.TXT \r\n\r\n---\r\n"},
+    {"attributes on, off and not examined", "/L20", [](search_option_values& o) {
+         o.attr_mask = attr_read_only | attr_archive | attr_shareable;
+         o.attr_values = attr_archive | attr_shareable;
+     },
+     "Read Only    - Off\r\n      Hidden       - Don't care\r\n      System       - Don't care\r\n"
+     "      Volume Label - Don't care\r\n      Directory    - Don't care\r\n      Archive      - On\r\n"
+     "      Share        - On\r\n"},
+    {"contents, case ignored", "/L20", [](search_option_values& o) {
+         o.contents_on = true;
+         o.contents_text.assign("total due"_v);
+     },
+     "Share        - Don't care\r\n\r\n  -c, Contents :\r\ntotal due\r\n\r\n  -l,"},
+    {"contents, case respected", "/L20", [](search_option_values& o) {
+         o.contents_on = true;
+         o.contents_case_sensitive = true;
+         o.contents_text.assign("Abc"_v);
+     },
+     "\r\n  -c, Contents (Case sensitive) \r\nAbc\r\n"},
+    {"date before", "/D-1=01-01-93 /L20", [](search_option_values& o) {
+         o.date_filter_on = true;
+         o.date_mode = 2;
+     },
+     "\r\n\r\n  -d, Date filter before 01-01-93\r\n\r\n  -l,"},
+    {"date on or before", "/D1=01-01-93 /L20", [](search_option_values& o) {
+         o.date_filter_on = true;
+         o.date_mode = 2;
+         o.date_or_equal = true;
+     },
+     "  -d, Date filter before or equal to 01-01-93\r\n"},
+    {"date on or after, quotes stripped", "/D2=\"3-7-94\" /L20", [](search_option_values& o) {
+         o.date_filter_on = true;
+         o.date_mode = 1;
+         o.date_or_equal = true;
+     },
+     "  -d, Date filter later than or equal to 3-7-94\r\n"},
+    {"date on the day never says or equal", "/D=01-15-94-13:45:30 /L20", [](search_option_values& o) {
+         o.date_filter_on = true;
+         o.date_mode = 3;
+         o.date_or_equal = true;
+     },
+     "  -d, Date filter on 01-15-94-13:45:30\r\n"},
+    {"environment", "/E /L20", [](search_option_values& o) {
+         o.env_on = true;
+         o.env_name.assign("_KOZ_"_v);
+     },
+     "\r\n\r\n  -e, Environment: _KOZ_\r\n\r\n  -l, Logging"},
+    {"action code and log name", "/L31=C:\\LOGS\\RUN.LOG", [](search_option_values& o) {
+         o.action_code = 31;
+         o.log_name.assign("C:\\LOGS\\RUN.LOG"_v);
+     },
+     "  -l, Logging with Action code = 31 and log file C:\\LOGS\\RUN.LOG\r\n"},
+    {"first predefined style", "/O0 /L20", [](search_option_values& o) { o.report_style = 1; },
+     "  -o, Report style: Full Path\r\n\r\n"},
+    {"last predefined style", "/O12 /L20", [](search_option_values& o) { o.report_style = 13; },
+     "  -o, Report style: Relative path\r\n\r\n"},
+    {"custom template on the next line", "/O=~f.~e /L20", [](search_option_values& o) {
+         o.report_style = 14;
+         o.custom_template.assign("~f.~e"_v);
+     },
+     "  -o, Report style:   Custom, see next line.\r\n~f.~e\r\n\r\n  -p,"},
+    {"recursion without a text", "/R /L20", [](search_option_values& o) { o.show_recursion = true; },
+     "C:\\WORK\\\r\n\r\n  -r, Show recursion on.\r\n\r\n  -s,"},
+    {"recursion with a text", "/R=~ /L20", [](search_option_values& o) {
+         o.show_recursion = true;
+         o.recursion_text.assign("Dir ~"_v);
+         o.recursion_text_on = true;
+     },
+     "  -r, Show recursion on.\r\nOutput recursion as: Dir ~\r\n\r\n"},
+    {"stop first, subtree", "/S0 /T1 /L20", [](search_option_values& o) {
+         o.stop_mode = 1;
+         o.tree_mode = 2;
+     },
+     "\r\n\r\n  -s, Stop on first hit\r\n\r\n  -t, Subtree search\r\n\r\n"},
+    {"stop next, drive", "/S1 /T2 /L20", [](search_option_values& o) {
+         o.stop_mode = 2;
+         o.tree_mode = 3;
+     },
+     "  -s, Stop on next hit\r\n\r\n  -t, Drive tree search\r\n"},
+    {"unrecognised modes keep only their empty lines", "/S5 /T4 /L20", [](search_option_values& o) {
+         o.stop_mode = 0;
+         o.tree_mode = 0;
+     },
+     "C:\\WORK\\\r\n\r\n\r\n\r\nend parameter logging\r\n"},
+    {"all drives", "/T3 /L20", [](search_option_values& o) { o.tree_mode = 4; }, "  -t, Global tree search\r\n"},
+    {"execution with echo", "/X1 /L20", [](search_option_values& o) {
+         o.exec_on = true;
+         o.exec_echo = true;
+         o.exec_command.assign("del ~"_v);
+     },
+     "\r\n\r\n  -x, Execution: \r\n   * Display command\r\n   * command = del ~\r\n\r\nend"},
+    {"execution without echo", "/X /L20", [](search_option_values& o) {
+         o.exec_on = true;
+         o.exec_command.assign("type ~"_v);
+     },
+     "  -x, Execution: \r\n   * command = type ~\r\n"},
+    {"size at least", "/Z100 /L20", [](search_option_values& o) {
+         o.size_filter_on = true;
+         o.size_limit = 100;
+     },
+     "\r\n\r\n  -z, Size filter, equal or larger than 100\r\n\r\nend"},
+    {"size at most, with its minus sign", "/Z-4097 /L20", [](search_option_values& o) {
+         o.size_filter_on = true;
+         o.size_limit = -4097;
+     },
+     "  -z, Size filter, equal or smaller than -4097\r\n"},
+    {"size zero is at most", "/Z0 /L20", [](search_option_values& o) {
+         o.size_filter_on = true;
+         o.size_limit = 0;
+     },
+     "  -z, Size filter, equal or smaller than 0\r\n"},
+};
+
+TEST(ParameterLog, OptionalGroups)
+{
+    for (const group_case& c : group_cases) {
+        plain_settings();
+        c.set(search_options);
+        const std::string report = report_for(c.line);
+        EXPECT_NE(report.find(c.expected), std::string::npos) << c.what << "\n" << report;
+    }
+}
+
+}  // namespace
