@@ -1,0 +1,149 @@
+// What is done with a hit: its line is written, placed in the caller's
+// variable and checked against the stop mode, or substituted into a command
+// that the command interpreter runs. The second-level variant acts on the
+// entries that a filespec derived from the hit finds, instead of on the hit.
+#include "diag/diag.h"
+#include "driver/driver.h"
+#include "report/report.h"
+#include "support/channel.h"
+#include "support/console.h"
+#include "support/strings.h"
+
+bool next_reached;  // stop mode next: the hit equal to the start value has been reported
+
+// Each failure that the run otherwise passes over is reported once on the
+// screen, so that a batch file's user learns why nothing happened; standard
+// output, the exit code and the log stay as they are.
+static bool environment_warning_shown;
+static bool command_warning_shown;
+
+// Attribute mask of the second-level find: normal, hidden, system, read-only,
+// archive and shareable files; no directories, no volume label.
+static constexpr uint8_t second_level_mask = 0xE7;
+
+static void clear_screen_line()
+{
+    if (output_redirected) return;
+    move_cursor(1, cursor_row());
+    clear_to_line_end();
+}
+
+[[gnu::noinline]] static void warn_environment_not_set()
+{
+    if (environment_warning_shown) return;
+    environment_warning_shown = true;
+    channel_write(screen_output, "Warning: cannot set variable "_v);
+    channel_write(screen_output, search_options.env_name);
+    // A block without its terminator counts as not found, as it does for the editor.
+    if (env_used_length(search_options.parent) < 0) {
+        channel_write_line(screen_output, ", the caller's environment was not found"_v);
+    } else {
+        channel_write_line(screen_output, ", no room in the caller's environment"_v);
+    }
+}
+
+[[gnu::noinline]] static void warn_command_not_started(uint8_t error)
+{
+    if (command_warning_shown) return;
+    command_warning_shown = true;
+    channel_write(screen_output, "Warning: cannot start the command interpreter (DOS error "_v);
+    channel_write_long(screen_output, error);
+    channel_write_line(screen_output, ")"_v);
+}
+
+// Writes the line, places it and applies the stop mode; may end the run.
+static void report_line(text_view line)
+{
+    channel_write_line(standard_output, line);
+    if (search_options.env_on && !set_parent_variable(search_options.parent, search_options.env_name, line))
+        warn_environment_not_set();
+    if (search_options.stop_mode == 1 || next_reached) halt_with_code(0);
+    // env_current_value holds the whole start value (as many characters as a
+    // hit line), so the full line is compared exactly and a next loop over
+    // lines longer than 79 characters still advances.
+    if (search_options.stop_mode == 2 && same_text(line, search_options.env_current_value)) next_reached = true;
+}
+
+void run_command(text_view line)
+{
+    text<127> exec_line;
+    exec_line.assign(search_options.exec_command);
+    substitute_pattern("~"_v, line, exec_line);
+    if (exec_line.empty()) fail_with_message("Exec program string too long or not present"_v);
+    if (search_options.exec_echo) {
+        channel_write(screen_output, "Executing "_v);
+        channel_write_line(screen_output, exec_line);
+    }
+    if (log_actions()) {
+        channel_write(log_file, "Executing "_v);
+        channel_write_line(log_file, exec_line);
+    }
+
+    uint8_t error = dos_error_file_not_found;  // no command interpreter named
+    uint16_t return_word = 0;
+    {
+        text<255> program;
+        if (dos_own_variable("COMSPEC"_v, program) && !program.empty()) {
+            text<126> tail;
+            tail.assign("/c "_v);
+            tail.append(exec_line);
+            // What the hits wrote so far comes before what the command writes.
+            channel_flush(standard_output);
+            error = dos_execute(program.view().first(79), tail, return_word);
+            if (error != dos_ok) return_word = 0;
+        }
+    }
+    if (log_actions()) {
+        channel_write(log_file, "Execution result = "_v);
+        channel_write_long(log_file, static_cast<int32_t>(error | return_word));
+        channel_line_end(log_file);
+    }
+    if (error != dos_ok) warn_command_not_started(error);
+}
+
+void process_hit(text_view directory, const dir_entry& entry)
+{
+    clear_screen_line();
+    text<127> line;
+    format_hit_line(entry, directory, search_options.report_style, line);
+    if (search_options.exec_on) {
+        run_command(line);
+        return;
+    }
+    report_line(line);
+}
+
+// The filespec derived from the hit: the template's codes refer to the hit,
+// and only the first 79 characters count.
+[[gnu::noinline]] static void derive_second_level_filespec(text_view directory, const dir_entry& entry,
+                                                           text<79>& filespec)
+{
+    entry_parts parts;
+    fill_entry_parts(entry, parts);
+    text<255> expanded;
+    expand_template(search_options.second_level_spec, entry, directory, parts, expanded);
+    filespec.assign(expanded);
+}
+
+void process_hit_second_level(text_view directory, const dir_entry& entry)
+{
+    text<79> filespec;
+    derive_second_level_filespec(directory, entry, filespec);
+    // A filespec without drive and directory names the current directory of
+    // the process, which the walk never changes. Any error of the find (none
+    // found, no such path, a malformed filespec) ends this hit silently.
+    search_record record;
+    uint8_t error = dos_find_first(text_view(), filespec, second_level_mask, record);
+    while (error == dos_ok) {
+        clear_screen_line();
+        // The found entry's own parts, the first-level hit's directory.
+        text<127> line;
+        format_hit_line(record.entry, directory, search_options.report_style, line, true);
+        if (search_options.exec_on) {
+            run_command(line);  // once per hit, for its first found entry
+            return;
+        }
+        report_line(line);
+        error = dos_find_next(record);
+    }
+}

@@ -1,0 +1,266 @@
+// The line of a hit: the thirteen predefined report styles, the custom
+// template and the small text builders they share (date, time, attributes,
+// the directory-listing line). Everything here is a pure function of the
+// entry, the directory path and the settings; nothing is written.
+#include "driver/driver.h"
+#include "report/report.h"
+#include "support/strings.h"
+
+// Two decimal digits of n (below 100), with a leading zero.
+static void append_two_digits(text_ref out, uint16_t n)
+{
+    out.append_char(static_cast<char>('0' + n / 10 % 10));
+    out.append_char(static_cast<char>('0' + n % 10));
+}
+
+static void append_blanks(text_ref out, uint16_t count)
+{
+    for (uint16_t i = 0; i < count; ++i) out.append_char(' ');
+}
+
+// v, then blanks up to width characters (v is never cut).
+static void append_padded_right(text_ref out, text_view v, uint16_t width)
+{
+    out.append(v);
+    if (v.length < width) append_blanks(out, static_cast<uint16_t>(width - v.length));
+}
+
+// The decimal form of value right-aligned in width characters (never cut).
+static void append_number_right(text_ref out, int32_t value, uint16_t width)
+{
+    text<12> digits;
+    long_to_text(value, digits);
+    if (digits.length < width) append_blanks(out, static_cast<uint16_t>(width - digits.length));
+    out.append(digits);
+}
+
+uint8_t dot_position(text_view name)
+{
+    uint16_t i = 0;
+    while (i < name.length && name[i] != '.') ++i;
+    return static_cast<uint8_t>(i + 1);
+}
+
+void fill_entry_parts(const dir_entry& entry, entry_parts& parts)
+{
+    const text_view name = entry.name;
+    const uint8_t dot = dot_position(name);
+    parts.base_name.assign(name.first(static_cast<uint16_t>(dot - 1)).first(8));
+    parts.extension.assign(name.from(dot).first(3));
+    parts.size_text.clear();
+    append_number_right(parts.size_text, entry.size, 12);
+}
+
+void date_text(uint32_t packed, text_ref out)
+{
+    const date_time d = unpack_date_time(packed);
+    out.clear();
+    append_two_digits(out, d.month);
+    out.append_char('/');
+    append_two_digits(out, d.day);
+    out.append_char('/');
+    append_two_digits(out, d.year % 100);
+}
+
+void time_text(uint32_t packed, text_ref out)
+{
+    const date_time d = unpack_date_time(packed);
+    out.clear();
+    out.append_char(d.hour < 10 ? ' ' : static_cast<char>('0' + d.hour / 10 % 10));
+    out.append_char(static_cast<char>('0' + d.hour % 10));
+    out.append_char(':');
+    append_two_digits(out, d.minute);
+    out.append_char(':');
+    append_two_digits(out, d.second);
+}
+
+void attribute_text(uint8_t attribute, text_ref out)
+{
+    static const char letters[] = "rhsvdam";
+    static const uint8_t bits[] = {attr_read_only, attr_hidden,    attr_system,   attr_volume,
+                                   attr_directory, attr_archive,   attr_shareable};
+    out.clear();
+    for (uint8_t i = 0; i < 7; ++i) {
+        const char c = letters[i];
+        out.append_char((attribute & bits[i]) ? static_cast<char>(c - 'a' + 'A') : c);
+    }
+}
+
+void dir_name_columns(text_view name, text_ref out)
+{
+    text<12> columns;
+    const text_view cut = name.first(12);
+    const uint8_t dot = dot_position(cut);
+    if (dot > cut.length || dot == 1) {
+        append_padded_right(columns, cut, 12);
+    } else {
+        append_padded_right(columns, cut.first(static_cast<uint16_t>(dot - 1)), 9);
+        append_padded_right(columns, cut.from(dot).first(3), 3);
+    }
+    out.assign(columns);
+}
+
+void dir_date_time_text(const date_time& d, text_ref out)
+{
+    out.clear();
+    append_two_digits(out, d.month);
+    out.append_char('-');
+    append_two_digits(out, d.day);
+    out.append_char('-');
+    append_two_digits(out, d.year % 100);
+    out.append("  "_v);
+    // The 12-hour clock of this listing: 12 noon counts as a, midnight as p.
+    uint16_t hour = d.hour;
+    char half = 'a';
+    if (hour == 0) {
+        hour = 12;
+        half = 'p';
+    } else if (hour > 12) {
+        hour = static_cast<uint16_t>(hour - 12);
+        half = 'p';
+    }
+    append_two_digits(out, hour);
+    out.append_char(':');
+    append_two_digits(out, d.minute);
+    out.append_char(half);
+}
+
+void dir_listing_line(const dir_entry& entry, text_ref out)
+{
+    text<12> piece;
+    dir_name_columns(entry.name, piece);
+    out.assign(piece);
+    if (entry.attribute & attr_directory) {
+        out.append(" <DIR>     "_v);
+    } else {
+        append_number_right(out, entry.size, 10);
+        out.append_char(' ');
+    }
+    text<16> stamp;
+    dir_date_time_text(unpack_date_time(entry.date_time), stamp);
+    out.append(stamp);
+}
+
+// Style 13: the directory path and name relative to start_dir, never with ".."
+// steps. The comparisons are exact; the directory path ends in a backslash, so
+// "C:\WORK" followed by a backslash never matches C:\WORKS\. An entry elsewhere
+// on the same drive loses only its drive; one on another drive keeps it.
+[[gnu::noinline]] static void relative_path_line(const dir_entry& entry, text_view directory, text_ref out)
+{
+    const text_view start = search_options.start_dir;
+    text<127> full;
+    full.assign(directory);
+    full.append(entry.name);
+    uint16_t drop = 0;
+    out.clear();
+    if (same_text(start.first(2), directory.first(2))) drop = 2;
+    // In or below start_dir: the drive and start_dir's own path go, "." comes first.
+    if (start.length >= 2 && directory.length > start.length && directory[start.length] == '\\' &&
+        starts_with(directory, start)) {
+        drop = start.length;
+        out.append_char('.');
+    }
+    out.append(full.view().from(drop));
+}
+
+void expand_template(text_view template_text, const dir_entry& entry, text_view directory, const entry_parts& parts,
+                     text_ref out)
+{
+    // The eight codes, in the order in which they are replaced.
+    static const char codes[] = "~d~p~f~e~z~c~t~a";
+    text<8> date;
+    text<8> clock;
+    text<7> letters;
+    date_text(entry.date_time, date);
+    time_text(entry.date_time, clock);
+    attribute_text(entry.attribute, letters);
+    const text_view replacements[8] = {directory.first(2), directory.from(2), parts.base_name, parts.extension,
+                                       parts.size_text,    date,              clock,           letters};
+    out.assign(template_text);
+    for (uint8_t i = 0; i < 8; ++i) substitute_pattern(text_view(codes + 2 * i, 2), replacements[i], out);
+}
+
+// The custom style. Each expansion step keeps 255 characters, or 127 for an
+// entry found by a second-level search; the line keeps 127 in either case.
+[[gnu::noinline]] static void custom_line(const dir_entry& entry, text_view directory, bool second_level, text_ref out)
+{
+    entry_parts parts;
+    fill_entry_parts(entry, parts);
+    if (second_level) {
+        text<127> line;
+        expand_template(search_options.custom_template, entry, directory, parts, line);
+        out.assign(line);
+    } else {
+        text<255> line;
+        expand_template(search_options.custom_template, entry, directory, parts, line);
+        out.assign(line);
+    }
+}
+
+void format_hit_line(const dir_entry& entry, text_view directory, uint8_t style, text_ref line, bool second_level)
+{
+    // A hit line holds at most 127 characters, whatever text receives it.
+    text_ref out(line.chars, line.length, line.max < 127 ? line.max : 127);
+    const text_view name = entry.name;
+    const uint8_t dot = dot_position(name);
+    const text_view bare_name = name.first(static_cast<uint16_t>(dot - 1));
+    // Most styles are a part of the directory path followed by a part of the name.
+    text_view head;
+    text_view tail;
+    out.clear();
+    switch (style) {
+    case 1:  // full path
+        head = directory;
+        tail = name;
+        break;
+    case 3:  // directory only
+        head = directory;
+        break;
+    case 4:  // drive only
+        head = directory.first(2);
+        break;
+    case 5: {  // date and time, the hour with two digits
+        text<8> clock;
+        date_text(entry.date_time, out);
+        out.append_char('-');
+        time_text(entry.date_time, clock);
+        if (clock.chars[0] == ' ') clock.chars[0] = '0';
+        out.append(clock);
+        return;
+    }
+    case 6:  // date only
+        date_text(entry.date_time, out);
+        return;
+    case 7:  // size only
+        long_to_text(entry.size, out);
+        return;
+    case 8:  // the directory-listing line
+        dir_listing_line(entry, out);
+        return;
+    case 9:  // name without extension
+        tail = bare_name;
+        break;
+    case 10:  // extension without name
+        tail = name.from(dot);
+        break;
+    case 11:  // path and name without extension
+        head = directory;
+        tail = bare_name;
+        break;
+    case 12:  // path and name without the drive (a directory path always has one)
+        head = directory.from(2);
+        tail = name;
+        break;
+    case 13:
+        relative_path_line(entry, directory, out);
+        return;
+    case 14:
+        custom_line(entry, directory, second_level, out);
+        return;
+    default:  // 2, the name only; the settings allow no other style
+        tail = name;
+        break;
+    }
+    out.append(head);
+    out.append(tail);
+}

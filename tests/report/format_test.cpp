@@ -1,0 +1,219 @@
+// The line of a hit in every report style, the custom template and its codes,
+// and the directory-listing line.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "driver/driver.h"
+#include "report/report.h"
+
+namespace {
+
+text_view view_of(const std::string& s) { return text_view(s.data(), static_cast<uint16_t>(s.size())); }
+std::string str(text_view v) { return std::string(v.chars, v.length); }
+
+dir_entry make_entry(const char* name, int32_t size, uint32_t stamp, uint8_t attribute)
+{
+    dir_entry e{};
+    e.name.assign(view_of(name));
+    e.size = size;
+    e.date_time = stamp;
+    e.attribute = attribute;
+    return e;
+}
+
+// REPORT.TXT, 4096 bytes, 7 March 1994 09:05:04, read-only and archive.
+dir_entry report_txt() { return make_entry("REPORT.TXT", 4096, pack_date_time(1994, 3, 7, 9, 5, 4), 0x21); }
+
+class ReportFormat : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        search_options = search_option_values{};
+        search_options.start_dir.assign("C:\\WORK"_v);
+    }
+    void TearDown() override { search_options = search_option_values{}; }
+
+    static std::string line(const dir_entry& e, const std::string& directory, uint8_t style, bool second = false)
+    {
+        text<127> out;
+        format_hit_line(e, view_of(directory), style, out, second);
+        return str(out);
+    }
+    static std::string custom(const dir_entry& e, const std::string& directory, const std::string& tmpl,
+                              bool second = false)
+    {
+        search_options.custom_template.assign(view_of(tmpl));
+        return line(e, directory, 14, second);
+    }
+};
+
+TEST_F(ReportFormat, WorkedExampleInEveryStyle)
+{
+    const struct {
+        uint8_t style;
+        const char* expected;
+    } cases[] = {
+        {1, "C:\\WORK\\SRC\\REPORT.TXT"},
+        {2, "REPORT.TXT"},
+        {3, "C:\\WORK\\SRC\\"},
+        {4, "C:"},
+        {5, "03/07/94-09:05:04"},
+        {6, "03/07/94"},
+        {7, "4096"},
+        {8, "REPORT   TXT      4096 03-07-94  09:05a"},
+        {9, "REPORT"},
+        {10, "TXT"},
+        {11, "C:\\WORK\\SRC\\REPORT"},
+        {12, "\\WORK\\SRC\\REPORT.TXT"},
+        {13, ".\\SRC\\REPORT.TXT"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(line(report_txt(), "C:\\WORK\\SRC\\", c.style), c.expected) << int(c.style);
+    EXPECT_EQ(custom(report_txt(), "C:\\WORK\\SRC\\", "~d|~p|~f|~e|~z|~c|~t|~a"),
+              "C:|\\WORK\\SRC\\|REPORT|TXT|        4096|03/07/94| 9:05:04|RhsvdAm");
+}
+
+TEST_F(ReportFormat, NameWithoutDotAndDirectoryEntry)
+{
+    const dir_entry makefile = make_entry("MAKEFILE", 123456, pack_date_time(2005, 12, 31, 0, 30, 0), 0x20);
+    EXPECT_EQ(line(makefile, "C:\\", 8), "MAKEFILE        123456 12-31-05  12:30p");
+    EXPECT_EQ(line(makefile, "C:\\", 9), "MAKEFILE");
+    EXPECT_EQ(line(makefile, "C:\\", 10), "");
+    EXPECT_EQ(line(makefile, "C:\\", 5), "12/31/05-00:30:00");
+    EXPECT_EQ(custom(makefile, "C:\\", "[~f][~e][~p]"), "[MAKEFILE][][\\]");
+
+    const dir_entry src = make_entry("SRC", 0, pack_date_time(1994, 3, 7, 9, 5, 4), 0x10);
+    EXPECT_EQ(line(src, "C:\\WORK\\", 8), "SRC          <DIR>     03-07-94  09:05a");
+}
+
+TEST_F(ReportFormat, ListingClockAndNameColumns)
+{
+    const struct {
+        uint16_t hour, minute;
+        const char* expected;
+    } clocks[] = {
+        {12, 0, "01-02-03  12:00a"}, {0, 0, "01-02-03  12:00p"},  {13, 0, "01-02-03  01:00p"},
+        {11, 59, "01-02-03  11:59a"}, {23, 7, "01-02-03  11:07p"}, {1, 0, "01-02-03  01:00a"},
+    };
+    for (const auto& c : clocks) {
+        text<16> out;
+        dir_date_time_text(date_time{2003, 1, 2, c.hour, c.minute, 58}, out);
+        EXPECT_EQ(str(out), c.expected) << c.hour << ":" << c.minute;
+    }
+
+    const struct {
+        const char* name;
+        const char* expected;
+    } names[] = {
+        {"A.B", "A        B  "},
+        {"REPORT.TXT", "REPORT   TXT"},
+        {"NAME", "NAME        "},
+        {"12345678.123", "12345678 123"},
+    };
+    for (const auto& c : names) {
+        text<12> out;
+        dir_name_columns(view_of(c.name), out);
+        EXPECT_EQ(str(out), c.expected) << c.name;
+    }
+}
+
+TEST_F(ReportFormat, SmallTextBuilders)
+{
+    text<8> t;
+    time_text(pack_date_time(1999, 11, 30, 23, 59, 58), t);
+    EXPECT_EQ(str(t), "23:59:58");
+    date_text(pack_date_time(2000, 1, 9, 0, 0, 0), t);
+    EXPECT_EQ(str(t), "01/09/00");
+
+    const struct {
+        uint8_t attribute;
+        const char* expected;
+    } attributes[] = {{0x00, "rhsvdam"}, {0x40, "rhsvdam"}, {0xFF, "RHSVDAM"}, {0x12, "rHsvDam"}, {0x8C, "rhSVdaM"}};
+    for (const auto& c : attributes) {
+        text<7> out;
+        attribute_text(c.attribute, out);
+        EXPECT_EQ(str(out), c.expected) << int(c.attribute);
+    }
+
+    entry_parts parts;
+    fill_entry_parts(make_entry("LONGNAME.C", 2147483647, 0, 0), parts);
+    EXPECT_EQ(str(parts.base_name), "LONGNAME");
+    EXPECT_EQ(str(parts.extension), "C");
+    EXPECT_EQ(str(parts.size_text), "  2147483647");
+    EXPECT_EQ(dot_position("REPORT.TXT"_v), 7);
+    EXPECT_EQ(dot_position("MAKEFILE"_v), 9);
+}
+
+TEST_F(ReportFormat, RelativePathStyle)
+{
+    const struct {
+        const char* start_dir;
+        const char* directory;
+        const char* expected;
+    } cases[] = {
+        {"C:\\WORK", "C:\\WORK\\", ".\\REPORT.TXT"},
+        {"C:\\WORK", "C:\\WORK\\SRC\\", ".\\SRC\\REPORT.TXT"},
+        {"C:\\WORK", "C:\\WORKS\\", "\\WORKS\\REPORT.TXT"},
+        {"C:\\WORK", "C:\\", "\\REPORT.TXT"},
+        {"C:\\WORK", "D:\\X\\", "D:\\X\\REPORT.TXT"},
+        {"C:", "C:\\SRC\\", ".\\SRC\\REPORT.TXT"},
+        {"C:", "C:\\", ".\\REPORT.TXT"},
+        {"C:", "D:\\", "D:\\REPORT.TXT"},
+    };
+    for (const auto& c : cases) {
+        search_options.start_dir.assign(view_of(c.start_dir));
+        EXPECT_EQ(line(report_txt(), c.directory, 13), c.expected) << c.start_dir << " " << c.directory;
+    }
+}
+
+TEST_F(ReportFormat, TemplateCodes)
+{
+    const struct {
+        const char* tmpl;
+        const char* expected;
+    } cases[] = {
+        {"~f~f", "~f"},
+        {"~~f", "~REPORT"},
+        {"~~", "~~"},
+        {"~D~F~x", "~D~F~x"},
+        {"plain text", "plain text"},
+        {"~d~p~f.BAK", "C:\\WORK\\SRC\\REPORT.BAK"},
+        {"~f~e~z", "REPORTTXT        4096"},
+        {"~e~e~a", "~eRhsvdAm"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(custom(report_txt(), "C:\\WORK\\SRC\\", c.tmpl), c.expected) << c.tmpl;
+}
+
+TEST_F(ReportFormat, LinesKeepTheirFirst127Characters)
+{
+    const std::string deep = "C:\\" + std::string(150, 'D') + "\\";
+    EXPECT_EQ(line(report_txt(), deep, 1), deep.substr(0, 127));
+    EXPECT_EQ(line(report_txt(), deep, 12), (deep + "REPORT.TXT").substr(2, 127));
+    EXPECT_EQ(line(report_txt(), deep, 3, true), deep.substr(0, 127));
+
+    std::string sizes;
+    std::string expanded;
+    for (int i = 0; i < 11; ++i) {
+        sizes += "~z|";
+        expanded += "        4096|";
+    }
+    EXPECT_EQ(custom(report_txt(), "C:\\", sizes), expanded.substr(0, 127));
+
+    // A first-level template is expanded within 255 characters; for an entry
+    // found by a second-level search every step keeps 127, so the doubled
+    // code's removal pulls in two characters fewer.
+    const std::string path = "\\" + std::string(130, 'D') + "\\";
+    EXPECT_EQ(custom(report_txt(), "C:" + path, "~e~e~p"), ("~e" + path).substr(0, 127));
+    EXPECT_EQ(custom(report_txt(), "C:" + path, "~e~e~p", true), ("~e" + path).substr(0, 125));
+
+    // The expansion itself keeps 255 characters.
+    text<255> wide;
+    entry_parts parts;
+    fill_entry_parts(report_txt(), parts);
+    expand_template(view_of(sizes + sizes), report_txt(), "C:\\"_v, parts, wide);
+    EXPECT_EQ(str(wide), (expanded + expanded).substr(0, 255));
+}
+
+}  // namespace
