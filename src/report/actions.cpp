@@ -11,11 +11,9 @@
 
 bool next_reached;  // stop mode next: the hit equal to the start value has been reported
 
-// Each failure that the run otherwise passes over is reported once on the
+// Each failure that the run otherwise passes over gets a warning line on the
 // screen, so that a batch file's user learns why nothing happened; standard
 // output, the exit code and the log stay as they are.
-static bool environment_warning_shown;
-static bool command_warning_shown;
 
 // Attribute mask of the second-level find: normal, hidden, system, read-only,
 // archive and shareable files; no directories, no volume label.
@@ -30,8 +28,6 @@ static void clear_screen_line()
 
 [[gnu::noinline]] static void warn_environment_not_set()
 {
-    if (environment_warning_shown) return;
-    environment_warning_shown = true;
     channel_write(screen_output, "Warning: cannot set variable "_v);
     channel_write(screen_output, search_options.env_name);
     // A block without its terminator counts as not found, as it does for the editor.
@@ -44,8 +40,6 @@ static void clear_screen_line()
 
 [[gnu::noinline]] static void warn_command_not_started(uint8_t error)
 {
-    if (command_warning_shown) return;
-    command_warning_shown = true;
     channel_write(screen_output, "Warning: cannot start the command interpreter (DOS error "_v);
     channel_write_long(screen_output, error);
     channel_write_line(screen_output, ")"_v);
