@@ -83,7 +83,7 @@ CASE_KEYS = {"name", "tree", "drives", "cwd", "args", "env", "stdin", "only", "w
 EXPECT_KEYS = {"exit", "stdout", "screen", "files", "vars"}
 TEXT_CHECK_KEYS = {"text", "contains", "lacks", "matches"}
 FILE_CHECK_KEYS = TEXT_CHECK_KEYS | {"bytes"}
-TREE_FILE_KEYS = {"text", "bytes", "size", "time", "readonly"}
+TREE_FILE_KEYS = {"text", "bytes", "size", "time", "readonly", "offset"}
 TREE_DIR_KEYS = {"time"}
 
 
@@ -310,6 +310,10 @@ def file_contents(value) -> bytes:
         data = parse_hex(value["bytes"], "tree bytes")
     else:
         data = encode_text(value.get("text", ""), "tree text")
+    offset = value.get("offset", 0)
+    if not isinstance(offset, int) or offset < 0:
+        raise CaseError("tree: offset must be a number of bytes")
+    data = b"." * offset + data
     size = value.get("size")
     if isinstance(size, int) and size < len(data):
         raise CaseError(f"tree: size {size} is smaller than the contents")
