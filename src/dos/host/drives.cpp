@@ -1,0 +1,231 @@
+// Drives over host directories: the map read from KOZ_DRIVE_A to KOZ_DRIVE_Z,
+// the current drive and directory taken from the working directory, and DOS
+// paths resolved back to host paths through the listings' DOS names.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "dos/host/host.h"
+#include "dos/host/host_test_hooks.h"
+
+host_configuration host_config;
+
+std::string host_join(const std::string& host_dir, const std::string& host_name)
+{
+    if (!host_dir.empty() && host_dir.back() == '/') return host_dir + host_name;
+    return host_dir + "/" + host_name;
+}
+
+// The host directory a drive variable names, symbolic links resolved where it
+// exists, without a trailing slash (the host root excepted).
+static std::string canonical_root(const char* value)
+{
+    std::string root;
+    if (char* real = realpath(value, nullptr)) {
+        root = real;
+        free(real);
+    } else {
+        root = value;
+    }
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+    return root;
+}
+
+static bool working_directory(std::string& out)
+{
+    std::vector<char> buffer(PATH_MAX);
+    while (!getcwd(buffer.data(), buffer.size())) {
+        if (errno != ERANGE) return false;
+        buffer.resize(buffer.size() * 2);
+    }
+    out = buffer.data();
+    return true;
+}
+
+// True when dir is root or lies below it.
+static bool lies_on(const std::string& dir, const std::string& root)
+{
+    if (root == "/") return true;
+    return dir.compare(0, root.size(), root) == 0 && (dir.size() == root.size() || dir[root.size()] == '/');
+}
+
+bool host_load_configuration(std::string& problem)
+{
+    forget_all_searches();
+    forget_all_listings();
+    host_config.loaded = true;
+    host_config.current_parts.clear();
+    bool any_mapped = false;
+    for (uint8_t d = 0; d < host_drive_count; ++d) {
+        const std::string name = std::string("KOZ_DRIVE_") + static_cast<char>('A' + d);
+        const char* value = getenv(name.c_str());
+        host_config.drive_root[d] = (value && *value) ? canonical_root(value) : std::string();
+        if (!host_config.drive_root[d].empty()) any_mapped = true;
+    }
+    if (!any_mapped) host_config.drive_root[2] = "/";
+
+    std::string cwd;
+    if (!working_directory(cwd)) {
+        problem = "the working directory cannot be read";
+        return false;
+    }
+    int best = -1;
+    for (uint8_t d = 0; d < host_drive_count; ++d) {
+        const std::string& root = host_config.drive_root[d];
+        if (root.empty() || !lies_on(cwd, root)) continue;
+        if (best < 0 || root.size() > host_config.drive_root[best].size()) best = d;
+    }
+    if (best < 0) {
+        problem = "the working directory " + cwd + " lies on no drive (KOZ_DRIVE_A to KOZ_DRIVE_Z map drives)";
+        return false;
+    }
+    host_config.current_drive = static_cast<uint8_t>(best);
+
+    // The rest of the working directory, one host name at a time, in DOS names.
+    std::string host_dir = host_config.drive_root[best];
+    size_t at = host_dir == "/" ? 1 : host_dir.size() + 1;
+    uint16_t dos_length = 3;
+    while (at < cwd.size()) {
+        size_t end = cwd.find('/', at);
+        if (end == std::string::npos) end = cwd.size();
+        const std::string host_name = cwd.substr(at, end - at);
+        at = end + 1;
+        if (host_name.empty()) continue;
+        std::shared_ptr<const host_listing> listing;
+        const host_entry* found = nullptr;
+        if (cached_listing(host_dir, false, listing) == dos_ok)
+            for (const host_entry& e : listing->entries)
+                if (e.host_name == host_name) found = &e;
+        if (!found) {
+            problem = "the working directory " + cwd + " cannot be named as a DOS path";
+            return false;
+        }
+        host_config.current_parts.push_back(found->dos_name);
+        dos_length = static_cast<uint16_t>(dos_length + found->dos_name.size() + 1);
+        host_dir = host_join(host_dir, host_name);
+    }
+    if (dos_length > 255) {
+        problem = "the working directory " + cwd + " is too deep for a DOS path of 255 characters";
+        return false;
+    }
+    return true;
+}
+
+void host_ensure_configuration()
+{
+    if (host_config.loaded) return;
+    std::string problem;
+    if (!host_load_configuration(problem))
+        for (std::string& root : host_config.drive_root) root.clear();
+}
+
+static bool is_separator(unsigned char c) { return c == '\\' || c == '/'; }
+
+uint8_t parse_dos_path(text_view path, dos_path& out)
+{
+    host_ensure_configuration();
+    out.parts.clear();
+    out.last_given.clear();
+    out.ends_in_separator = false;
+    if (path.length > 255) return dos_error_path_not_found;
+    text_view rest = path;
+    out.drive = host_config.current_drive;
+    if (path.length >= 2 && path[1] == ':') {
+        unsigned char letter = path[0];
+        if (letter >= 'a' && letter <= 'z') letter = static_cast<unsigned char>(letter - 32);
+        if (letter < 'A' || letter > 'Z') return dos_error_path_not_found;
+        out.drive = static_cast<uint8_t>(letter - 'A');
+        rest = path.from(2);
+    }
+    if (host_config.drive_root[out.drive].empty()) return dos_error_path_not_found;
+    if (rest.empty() || !is_separator(rest[0])) {
+        if (out.drive == host_config.current_drive) out.parts = host_config.current_parts;
+    }
+    uint16_t i = 0;
+    while (i < rest.length) {
+        while (i < rest.length && is_separator(rest[i])) ++i;
+        const uint16_t start = i;
+        while (i < rest.length && !is_separator(rest[i])) ++i;
+        if (i == start) break;
+        const std::string given(rest.chars + start, i - start);
+        const std::string component = dos_component_form(given);
+        if (component == "." || component == "..") {
+            if (component == ".." && !out.parts.empty()) out.parts.pop_back();
+            out.last_given.clear();  // the path now ends in a directory named earlier
+            continue;
+        }
+        out.parts.push_back(component);
+        out.last_given = dos_component_form(given, false);
+    }
+    out.ends_in_separator = !rest.empty() && is_separator(rest[rest.length - 1]);
+    return dos_ok;
+}
+
+uint16_t dos_directory_length(const dos_path& path, size_t count)
+{
+    size_t length = 3;
+    for (size_t i = 0; i < count && i < path.parts.size(); ++i) length += path.parts[i].size() + 1;
+    return static_cast<uint16_t>(length > 0xFFFF ? 0xFFFF : length);
+}
+
+// The directory resolved last: the walk resolves one directory for its find
+// first and again for every file of it that it opens.
+namespace {
+struct resolved_directory {
+    uint32_t epoch;  // listing_epoch() when it was resolved, 0 for none
+    uint8_t drive;
+    std::vector<std::string> parts;
+    std::string host_dir;
+};
+resolved_directory last_resolved;
+}  // namespace
+
+uint8_t resolve_directory(const dos_path& path, size_t count, std::string& host_dir)
+{
+    if (count > path.parts.size()) count = path.parts.size();
+    if (last_resolved.epoch == listing_epoch() && last_resolved.drive == path.drive &&
+        last_resolved.parts.size() == count && std::equal(last_resolved.parts.begin(), last_resolved.parts.end(),
+                                                          path.parts.begin())) {
+        host_dir = last_resolved.host_dir;
+        return dos_ok;
+    }
+    host_dir = host_config.drive_root[path.drive];
+    if (host_dir.empty()) return dos_error_path_not_found;
+    std::shared_ptr<const host_listing> holder;
+    for (size_t i = 0; i < count; ++i) {
+        const host_entry* e = look_up_name(host_dir, path.parts[i], holder);
+        if (!e) return dos_error_path_not_found;
+        host_dir = host_join(host_dir, e->host_name);
+    }
+    last_resolved.epoch = listing_epoch();
+    last_resolved.drive = path.drive;
+    last_resolved.parts.assign(path.parts.begin(), path.parts.begin() + static_cast<std::ptrdiff_t>(count));
+    last_resolved.host_dir = host_dir;
+    return dos_ok;
+}
+
+uint8_t dos_current_drive()
+{
+    host_ensure_configuration();
+    return host_config.current_drive;
+}
+
+uint8_t dos_current_directory(uint8_t drive, text<255>& directory)
+{
+    host_ensure_configuration();
+    directory.clear();
+    const uint8_t d = drive == 0 ? host_config.current_drive : static_cast<uint8_t>(drive - 1);
+    if (d >= host_drive_count || host_config.drive_root[d].empty()) return dos_error_bad_drive;
+    if (d != host_config.current_drive) return dos_ok;
+    for (size_t i = 0; i < host_config.current_parts.size(); ++i) {
+        if (i > 0) directory.append_char('\\');
+        const std::string& part = host_config.current_parts[i];
+        directory.append(text_view(part.data(), static_cast<uint16_t>(part.size())));
+    }
+    return dos_ok;
+}
+
+bool host_reload_configuration(std::string& problem) { return host_load_configuration(problem); }

@@ -1,0 +1,200 @@
+// Files by DOS name over host files; handles are host file descriptors, 0, 1
+// and 2 being the standard ones.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "dos/host/host.h"
+
+extern const text_view dos_line_end = "\n"_v;
+
+// Handles that read as empty: devices, whose bytes are no file's contents and
+// may never end (a scan must not hang on them or disturb them).
+static std::vector<bool> reads_empty;
+
+static void set_reads_empty(int fd, bool empty)
+{
+    if (fd < 0) return;
+    if (static_cast<size_t>(fd) >= reads_empty.size()) {
+        if (!empty) return;
+        reads_empty.resize(static_cast<size_t>(fd) + 1, false);
+    }
+    reads_empty[static_cast<size_t>(fd)] = empty;
+}
+
+// Where a DOS file name leads: the host directory that holds it and, when it
+// is there, the entry; otherwise the DOS name asked for and its given case.
+struct file_target {
+    std::string host_dir;
+    const host_entry* entry;  // null when no entry has the name
+    std::shared_ptr<const host_listing> holder;
+    std::string given;  // the last component cut to 8.3, its case as given
+};
+
+static uint8_t find_target(text_view name, file_target& t)
+{
+    dos_path path;
+    uint8_t error = parse_dos_path(name, path);
+    if (error != dos_ok) return error;
+    if (path.parts.empty() || path.ends_in_separator || path.last_given.empty()) return dos_error_path_not_found;
+    error = resolve_directory(path, path.parts.size() - 1, t.host_dir);
+    if (error != dos_ok) return error;
+    t.given = path.last_given;
+    t.entry = look_up_name(t.host_dir, path.parts.back(), t.holder);
+    if (!t.entry) {
+        // The directory itself may be what is missing.
+        struct stat st;
+        if (stat(t.host_dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return dos_error_path_not_found;
+    }
+    return dos_ok;
+}
+
+uint8_t dos_open_read(text_view name, uint16_t& handle)
+{
+    handle = 0;
+    file_target t;
+    const uint8_t error = find_target(name, t);
+    if (error != dos_ok) return error;
+    if (!t.entry) return dos_error_file_not_found;
+    // Opened without waiting, so that a FIFO without a writer does not hold
+    // the run; regular files are then read the ordinary way.
+    const std::string host_path = host_join(t.host_dir, t.entry->host_name);
+    const int fd = open(host_path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return dos_error_of(errno);
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        const int e = errno;
+        close(fd);
+        return dos_error_of(e);
+    }
+    if (S_ISDIR(st.st_mode)) {
+        close(fd);
+        return dos_error_access_denied;
+    }
+    if (S_ISREG(st.st_mode)) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    set_reads_empty(fd, S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode));
+    handle = static_cast<uint16_t>(fd);
+    return dos_ok;
+}
+
+uint8_t dos_read(uint16_t handle, void* buffer, uint16_t count, uint16_t& got)
+{
+    got = 0;
+    if (handle < reads_empty.size() && reads_empty[handle]) return dos_ok;
+    for (;;) {
+        const ssize_t n = read(handle, buffer, count);
+        if (n >= 0) {
+            got = static_cast<uint16_t>(n);
+            return dos_ok;
+        }
+        if (errno == EINTR) continue;
+        // Nothing there yet (a FIFO, a terminal): the end of the file.
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return dos_ok;
+        return dos_error_of(errno);
+    }
+}
+
+// True for a character DOS accepts in a file name it creates.
+static bool is_dos_name_char(unsigned char c)
+{
+    if (c >= 128) return true;
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
+    for (const char* p = "!#$%&'()-@^_`{}~"; *p; ++p)
+        if (c == static_cast<unsigned char>(*p)) return true;
+    return false;
+}
+
+static bool is_creatable_name(const std::string& name)
+{
+    if (name.empty() || name[0] == '.') return false;
+    uint8_t dots = 0;
+    for (char c : name) {
+        if (c == '.') {
+            ++dots;
+            continue;
+        }
+        if (!is_dos_name_char(static_cast<unsigned char>(c))) return false;
+    }
+    return dots <= 1;
+}
+
+uint8_t dos_create(text_view name, uint16_t& handle)
+{
+    handle = 0;
+    file_target t;
+    const uint8_t error = find_target(name, t);
+    if (error != dos_ok) return error;
+    // Opened without waiting, so that a FIFO without a reader is refused
+    // rather than holding the run.
+    constexpr int flags = O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    int fd;
+    if (t.entry) {
+        fd = open(host_join(t.host_dir, t.entry->host_name).c_str(), flags | O_TRUNC, 0666);
+    } else {
+        // A new host entry takes the name as given; it must not replace a
+        // host entry that merely lacks a DOS name of that spelling.
+        if (!is_creatable_name(t.given)) return dos_error_path_not_found;
+        fd = open(host_join(t.host_dir, t.given).c_str(), flags | O_EXCL, 0666);
+        forget_listing(t.host_dir);
+    }
+    if (fd < 0) return dos_error_of(errno);
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    set_reads_empty(fd, false);
+    handle = static_cast<uint16_t>(fd);
+    return dos_ok;
+}
+
+uint8_t dos_write(uint16_t handle, const void* bytes, uint16_t count)
+{
+    const char* p = static_cast<const char*>(bytes);
+    uint16_t left = count;
+    while (left > 0) {
+        const ssize_t n = write(handle, p, left);
+        if (n > 0) {
+            p += n;
+            left = static_cast<uint16_t>(left - n);
+            continue;
+        }
+        if (n == 0) return dos_error_disk_full;
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            // A standard stream left non-blocking by another program.
+            pollfd w{handle, POLLOUT, 0};
+            poll(&w, 1, -1);
+            continue;
+        }
+        const uint8_t e = dos_error_of(errno);
+        return e == dos_error_read_fault ? dos_error_write_fault : e;
+    }
+    return dos_ok;
+}
+
+uint8_t dos_close(uint16_t handle)
+{
+    set_reads_empty(handle, false);
+    // Linux releases the descriptor even when close is interrupted.
+    if (close(handle) != 0 && errno != EINTR) return dos_error_of(errno);
+    return dos_ok;
+}
+
+uint8_t dos_open_program_file(uint16_t& handle)
+{
+    handle = 0;
+    const int fd = open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return dos_error_of(errno);
+    set_reads_empty(fd, false);
+    handle = static_cast<uint16_t>(fd);
+    return dos_ok;
+}
+
+uint16_t dos_device_info(uint16_t handle)
+{
+    struct stat st;
+    if (fstat(handle, &st) != 0 || !S_ISCHR(st.st_mode)) return 0;
+    if (handle == handle_standard_output && isatty(handle)) return 0x80 | 0x02;
+    if (handle == handle_standard_input && isatty(handle)) return 0x80 | 0x01;
+    return 0x80;
+}

@@ -1,0 +1,306 @@
+// Find first and find next over a host directory, delivered as DOS delivers a
+// mounted directory: the volume label in a drive's root, "." and "..", the
+// subdirectories, then the other entries, each run in DOS-name order.
+//
+// An enumeration lives in one of a pool of slots: the listing read by find
+// first and the position reached. The search record's state bytes name the
+// slot, its generation and the position, so a record whose slot has since
+// been given to another enumeration is recognised as stale. Enumerations are
+// never closed by the caller; find first takes a free slot or the one used
+// least recently.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+
+#include "dos/host/host.h"
+
+void fcb_form(const std::string& name, char out[11])
+{
+    for (uint8_t i = 0; i < 11; ++i) out[i] = ' ';
+    if (name == "." || name == "..") {
+        for (size_t i = 0; i < name.size(); ++i) out[i] = '.';
+        return;
+    }
+    // Each field takes characters up to its end, a dot, or a '*', which fills
+    // the rest of the field with '?'.
+    size_t at = 0;
+    const auto fill = [&](uint8_t first, uint8_t width) {
+        uint8_t k = 0;
+        while (at < name.size() && name[at] != '.') {
+            if (name[at] == '*') {
+                while (k < width) out[first + k++] = '?';
+            } else if (k < width) {
+                out[first + k++] = name[at];
+            }
+            ++at;
+        }
+    };
+    fill(0, 8);
+    if (at < name.size() && name[at] == '.') {
+        ++at;
+        fill(8, 3);
+    }
+}
+
+bool fcb_matches(const char pattern[11], const char name[11])
+{
+    for (uint8_t i = 0; i < 11; ++i)
+        if (pattern[i] != '?' && pattern[i] != name[i]) return false;
+    return true;
+}
+
+uint32_t dos_date_time_of(int64_t seconds_since_epoch)
+{
+    constexpr uint32_t earliest = pack_date_time(1980, 1, 1, 0, 0, 0);
+    constexpr uint32_t latest = pack_date_time(2107, 12, 31, 23, 59, 58);
+    const time_t t = static_cast<time_t>(seconds_since_epoch);
+    struct tm local;
+    if (!localtime_r(&t, &local)) return seconds_since_epoch < 0 ? earliest : latest;
+    const long year = local.tm_year + 1900L;
+    if (year < 1980) return earliest;
+    if (year > 2107) return latest;
+    const uint16_t second = static_cast<uint16_t>(local.tm_sec > 59 ? 59 : local.tm_sec);
+    return pack_date_time(static_cast<uint16_t>(year), static_cast<uint16_t>(local.tm_mon + 1),
+                          static_cast<uint16_t>(local.tm_mday), static_cast<uint16_t>(local.tm_hour),
+                          static_cast<uint16_t>(local.tm_min), second);
+}
+
+static int32_t clamped_size(off_t size)
+{
+    if (size < 0) return 0;
+    return size > 2147483647 ? 2147483647 : static_cast<int32_t>(size);
+}
+
+void entry_details(const std::string& host_path, const std::string& host_name, host_kind kind, host_details& out)
+{
+    out.present = true;
+    out.attribute = 0;
+    out.date_time = dos_date_time_of(0);
+    out.size = 0;
+    const uint8_t hidden = (!host_name.empty() && host_name[0] == '.') ? attr_hidden : 0;
+    struct stat st;
+    if (lstat(host_path.c_str(), &st) != 0) {
+        // Gone since the directory was read: not delivered. Otherwise what
+        // the directory said is all there is to know.
+        if (errno == ENOENT) out.present = false;
+        out.attribute = static_cast<uint8_t>(hidden | (kind == kind_directory  ? attr_directory
+                                                       : kind == kind_regular ? attr_archive
+                                                                              : attr_system));
+        return;
+    }
+    // A symbolic link shows what it points to, but a link to a directory is a
+    // system entry and never a directory, so the walk cannot follow a link
+    // into a loop. A link that points nowhere is a system entry of its own.
+    bool is_link_to_directory = false;
+    if (S_ISLNK(st.st_mode)) {
+        struct stat target;
+        if (stat(host_path.c_str(), &target) == 0) {
+            st = target;
+            is_link_to_directory = S_ISDIR(target.st_mode);
+        }
+    }
+    uint8_t attribute = hidden;
+    if (S_ISDIR(st.st_mode) && !is_link_to_directory && kind == kind_directory)
+        attribute |= attr_directory;
+    else if (S_ISREG(st.st_mode))
+        attribute |= attr_archive;
+    else
+        attribute |= attr_system;
+    if (!(st.st_mode & S_IWUSR)) attribute |= attr_read_only;
+    out.attribute = attribute;
+    out.date_time = dos_date_time_of(st.st_mtim.tv_sec);
+    out.size = S_ISREG(st.st_mode) ? clamped_size(st.st_size) : 0;
+}
+
+// --- The pool of enumerations -----------------------------------------------------
+
+namespace {
+// A walk as deep as a 255-character path allows (126 levels of one-letter
+// names) with a second-level search at its bottom, and room to spare.
+constexpr uint8_t search_slot_count = 160;
+
+struct search_slot {
+    std::shared_ptr<const host_listing> listing;  // null: the slot is free
+    uint32_t generation;
+    uint64_t last_use;
+    uint8_t mask;
+    char pattern[11];
+    uint16_t directory_length;  // of the DOS directory text, trailing backslash included
+    bool is_root;
+    uint8_t drive;
+    uint32_t directory_date_time;  // for "." and ".."
+};
+
+search_slot slots[search_slot_count];
+uint32_t last_generation;
+uint64_t use_clock;
+
+// The continuation kept in a search record: slot, generation, position.
+void save_state(search_record& r, uint8_t slot, uint32_t generation, uint32_t position)
+{
+    for (uint8_t& b : r.state) b = 0;
+    r.state[0] = slot;
+    for (uint8_t i = 0; i < 4; ++i) {
+        r.state[1 + i] = static_cast<uint8_t>(generation >> (8 * i));
+        r.state[5 + i] = static_cast<uint8_t>(position >> (8 * i));
+    }
+}
+
+uint32_t state_word(const search_record& r, uint8_t at)
+{
+    uint32_t v = 0;
+    for (uint8_t i = 0; i < 4; ++i) v |= static_cast<uint32_t>(r.state[at + i]) << (8 * i);
+    return v;
+}
+
+void free_slot(search_slot& s)
+{
+    s.listing.reset();
+    s.generation = 0;
+}
+
+// The volume label of a drive: KOZ_LABEL_C and so on, else "C_DRIVE"; at most
+// 11 characters, a dot after the eighth as in an 8.3 name.
+std::string volume_label(uint8_t drive)
+{
+    const std::string variable = std::string("KOZ_LABEL_") + static_cast<char>('A' + drive);
+    const char* value = getenv(variable.c_str());
+    std::string raw = (value && *value) ? std::string(value) : std::string(1, static_cast<char>('A' + drive)) + "_DRIVE";
+    if (raw.size() > 11) raw.resize(11);
+    for (char& c : raw)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    if (raw.size() > 8) raw.insert(8, ".");
+    return raw;
+}
+
+void set_name(dir_entry& e, const std::string& name)
+{
+    e.name.assign(text_view(name.data(), static_cast<uint16_t>(name.size())));
+}
+
+// Fills r.entry from the entry at position and returns true when the slot's
+// mask and pattern let it through and its full DOS path fits 255 characters.
+bool deliver(const search_slot& s, uint32_t position, search_record& r)
+{
+    const uint32_t label_count = s.is_root ? 1 : 0;
+    char fcb[11];
+    if (position < label_count) {
+        if (!(s.mask & attr_volume)) return false;
+        const std::string label = volume_label(s.drive);
+        fcb_form(label, fcb);
+        if (!fcb_matches(s.pattern, fcb)) return false;
+        r.entry = dir_entry{attr_volume, 0, 0, {}};
+        set_name(r.entry, label);
+        return true;
+    }
+    position -= label_count;
+    if (position < 2) {
+        if (!(s.mask & attr_directory)) return false;
+        const std::string dots(position + 1, '.');
+        fcb_form(dots, fcb);
+        if (!fcb_matches(s.pattern, fcb)) return false;
+        if (s.directory_length + dots.size() + 1 > 255) return false;
+        r.entry = dir_entry{attr_directory, s.directory_date_time, 0, {}};
+        set_name(r.entry, dots);
+        return true;
+    }
+    const host_entry& e = s.listing->entries[position - 2];
+    fcb_form(e.dos_name, fcb);
+    if (!fcb_matches(s.pattern, fcb)) return false;
+    const uint8_t excluded = static_cast<uint8_t>((attr_hidden | attr_system | attr_directory) & ~s.mask);
+    // What the directory itself tells spares a status call for an entry the
+    // mask excludes; links are asked for what they point to first.
+    if (e.kind != kind_link) {
+        const uint8_t known = static_cast<uint8_t>((e.host_name[0] == '.' ? attr_hidden : 0) |
+                                                   (e.kind == kind_directory ? attr_directory
+                                                    : e.kind == kind_other   ? attr_system
+                                                                             : 0));
+        if (known & excluded) return false;
+    }
+    const size_t path_length = s.directory_length + e.dos_name.size() + (e.kind == kind_directory ? 1 : 0);
+    if (path_length > 255) return false;
+    // Every delivered entry is asked for its status here; an entry whose
+    // attribute, date and size were already known could skip it.
+    host_details d;
+    entry_details(host_join(s.listing->host_dir, e.host_name), e.host_name, e.kind, d);
+    if (!d.present || (d.attribute & excluded)) return false;
+    r.entry = dir_entry{d.attribute, d.date_time, d.size, {}};
+    set_name(r.entry, e.dos_name);
+    return true;
+}
+
+// Delivers the first deliverable entry from position on into r; frees the
+// slot and gives "no more files" when there is none.
+uint8_t continue_from(uint8_t index, uint32_t position, search_record& r)
+{
+    search_slot& s = slots[index];
+    s.last_use = ++use_clock;
+    const uint32_t count = (s.is_root ? 1u : 0u) + 2u + static_cast<uint32_t>(s.listing->entries.size());
+    for (; position < count; ++position) {
+        if (deliver(s, position, r)) {
+            save_state(r, index, s.generation, position + 1);
+            return dos_ok;
+        }
+    }
+    free_slot(s);
+    save_state(r, 0, 0, 0);
+    return dos_error_no_more_files;
+}
+}  // namespace
+
+void forget_all_searches()
+{
+    for (search_slot& s : slots) free_slot(s);
+}
+
+uint8_t dos_find_first(text_view directory, text_view name, uint8_t mask, search_record& r)
+{
+    save_state(r, 0, 0, 0);
+    std::string joined(directory.chars, directory.length);
+    joined.append(name.chars, name.length);
+    if (joined.size() > 255) return dos_error_path_not_found;
+    dos_path path;
+    uint8_t error = parse_dos_path(text_view(joined.data(), static_cast<uint16_t>(joined.size())), path);
+    if (error != dos_ok) return error;
+    if (path.parts.empty() || path.ends_in_separator || path.last_given.empty()) return dos_error_path_not_found;
+    const size_t directory_parts = path.parts.size() - 1;
+    std::string host_dir;
+    error = resolve_directory(path, directory_parts, host_dir);
+    if (error != dos_ok) return error;
+    std::shared_ptr<const host_listing> listing;
+    error = cached_listing(host_dir, true, listing);
+    if (error != dos_ok) return error;
+
+    uint8_t index = 0;
+    for (uint8_t i = 0; i < search_slot_count; ++i) {
+        if (!slots[i].listing) {
+            index = i;
+            break;
+        }
+        if (slots[i].last_use < slots[index].last_use) index = i;
+    }
+    search_slot& s = slots[index];
+    s.listing = std::move(listing);
+    if (++last_generation == 0) last_generation = 1;
+    s.generation = last_generation;
+    s.mask = mask;
+    fcb_form(path.parts.back(), s.pattern);
+    s.directory_length = dos_directory_length(path, directory_parts);
+    s.is_root = directory_parts == 0;
+    s.drive = path.drive;
+    struct stat st;
+    s.directory_date_time = stat(host_dir.c_str(), &st) == 0 ? dos_date_time_of(st.st_mtim.tv_sec) : dos_date_time_of(0);
+    return continue_from(index, 0, r);
+}
+
+uint8_t dos_find_next(search_record& r)
+{
+    const uint8_t index = r.state[0];
+    const uint32_t generation = state_word(r, 1);
+    if (index >= search_slot_count || generation == 0 || !slots[index].listing ||
+        slots[index].generation != generation)
+        return dos_error_no_more_files;
+    return continue_from(index, state_word(r, 5), r);
+}

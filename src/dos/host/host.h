@@ -1,0 +1,164 @@
+// The host platform layer's private interface: the DOS services of dos/dos.h
+// over a POSIX directory tree, with drives mapped to host directories.
+//
+// Only the files of src/dos/host include this header. It may use the hosted
+// C++ library: the layer is never part of the DOS build.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dos/dos.h"
+
+// --- Configuration (drives.cpp) ---------------------------------------------
+
+constexpr uint8_t host_drive_count = 26;
+
+// The drive map and the process's place in it, read from the environment and
+// the working directory by host_load_configuration.
+struct host_configuration {
+    bool loaded;
+    std::string drive_root[host_drive_count];  // host directory of each drive, empty: no such drive
+    uint8_t current_drive;                     // 0 for A
+    std::vector<std::string> current_parts;    // DOS names below the current drive's root
+};
+extern host_configuration host_config;
+
+// Reads the drive map (KOZ_DRIVE_A to KOZ_DRIVE_Z, C: as "/" when none is
+// set) and places the working directory on it. Every cache of the layer is
+// dropped. False, with a message in problem, when the working directory lies
+// on no mapped drive or cannot be named in DOS terms.
+bool host_load_configuration(std::string& problem);
+// Loads the configuration on first use; a failure leaves no drive mapped.
+void host_ensure_configuration();
+
+// A DOS path taken apart: the drive and the components below its root, each
+// upper-cased (a to z) and cut to the 8.3 form, "." and ".." resolved.
+struct dos_path {
+    uint8_t drive;                   // 0 for A
+    std::vector<std::string> parts;  // the last one may be a pattern or a new name
+    bool ends_in_separator;          // the text ended in a backslash (or slash)
+    std::string last_given;          // the last component cut to 8.3, its case as given
+};
+
+// Splits a DOS path (backslash or slash separators; relative to the drive's
+// current directory unless it begins with one). Error 3 for an unmapped drive
+// or a text longer than 255 characters.
+uint8_t parse_dos_path(text_view path, dos_path& out);
+// The length of the DOS text "D:\PART\...\PART\" of the first count parts.
+uint16_t dos_directory_length(const dos_path& path, size_t count);
+// The host directory of the first count parts of path. Error 3 when one of
+// them is not there.
+uint8_t resolve_directory(const dos_path& path, size_t count, std::string& host_dir);
+
+// host_dir joined with a host name.
+std::string host_join(const std::string& host_dir, const std::string& host_name);
+
+// --- Names and listings (names.cpp) -------------------------------------------
+
+// True for a character a delivered 8.3 name may hold as it stands.
+bool is_plain_name_char(unsigned char c);
+// True when name, with a to z upper-cased, is a valid 8.3 name of plain characters.
+bool is_plain_83_name(const std::string& name);
+// The 8.3-cut form of a DOS name component as DOS reads it, upper-cased
+// unless asked not to ("longfilename.text" becomes "LONGFILE.TEX"); "." and
+// ".." stay.
+std::string dos_component_form(const std::string& component, bool upcase = true);
+
+// The DOS names of a directory's host names, in the order given: a plain 8.3
+// name is upper-cased; any other name, and a plain name that an earlier one
+// (in host byte order) already holds, gets the alias BASE~N.EXT with the
+// lowest free N, aliases handed out in host byte order. A name for which no
+// alias is free gets an empty DOS name and is never delivered.
+std::vector<std::string> dos_names_for(const std::vector<std::string>& host_names);
+
+// What readdir tells about an entry, before any stat.
+enum host_kind : uint8_t { kind_directory, kind_regular, kind_link, kind_other };
+
+struct host_entry {
+    std::string host_name;
+    std::string dos_name;  // NAME.EXT, upper case, at most 12 characters
+    host_kind kind;
+};
+
+// One directory: the subdirectories first, then the other entries, each run
+// sorted by DOS name in byte order.
+struct host_listing {
+    std::string host_dir;
+    std::vector<host_entry> entries;
+    size_t directory_count;  // entries[0, directory_count) are the subdirectories
+};
+
+// Reads a host directory once. Returns a DOS error (3 when it is not there).
+uint8_t read_listing(const std::string& host_dir, std::shared_ptr<const host_listing>& out);
+// The entry with this DOS name, or null.
+const host_entry* find_dos_name(const host_listing& listing, const std::string& dos_name);
+
+// The listing of a host directory as last read, reading it when it is not kept
+// or when fresh is asked for. A few hundred directories are kept, least
+// recently used dropped first.
+uint8_t cached_listing(const std::string& host_dir, bool fresh, std::shared_ptr<const host_listing>& out);
+// Looks a DOS name up in a host directory, reading the directory again once
+// when the kept listing does not hold it (the tree may have changed).
+const host_entry* look_up_name(const std::string& host_dir, const std::string& dos_name,
+                               std::shared_ptr<const host_listing>& holder);
+// Forgets what is kept about one host directory, or about all of them.
+void forget_listing(const std::string& host_dir);
+void forget_all_listings();
+// Changes whenever a kept listing is replaced or dropped, so that what was
+// derived from kept listings can tell that it may be out of date.
+uint32_t listing_epoch();
+
+// --- Find first / find next (find.cpp) ----------------------------------------
+
+// The DOS (FCB) form of a name or pattern: 8 name and 3 extension characters,
+// padded with blanks; '*' fills the rest of its field with '?'.
+void fcb_form(const std::string& name, char out[11]);
+// True when the name matches the pattern, both in FCB form; '?' matches any
+// character, padding included.
+bool fcb_matches(const char pattern[11], const char name[11]);
+// Drops every enumeration in progress.
+void forget_all_searches();
+
+// The DOS attribute, date and time, and size of a host entry, from its status
+// (a symbolic link is followed to see what it points to).
+struct host_details {
+    bool present;  // false when the entry vanished
+    uint8_t attribute;
+    uint32_t date_time;
+    int32_t size;
+};
+void entry_details(const std::string& host_path, const std::string& host_name, host_kind kind, host_details& out);
+// The packed DOS date and time of a host modification time, in local time,
+// clamped to 1980-01-01 00:00:00 .. 2107-12-31 23:59:58.
+uint32_t dos_date_time_of(int64_t seconds_since_epoch);
+
+// --- Errors (errors.cpp) --------------------------------------------------------
+
+constexpr uint8_t host_error_general_failure = 31;
+// The DOS error DOS gives for the failure a host errno describes.
+uint8_t dos_error_of(int host_errno);
+
+// --- Environment and command tail (env.cpp) -------------------------------------
+
+// Builds the tail as COMMAND.COM does: one blank, then the arguments joined by
+// single blanks; empty without arguments. False when it is over 127 characters.
+bool host_build_command_tail(int argc, const char* const* argv, text<127>& tail);
+void host_set_command_tail(const text<127>& tail);
+
+// --- Console (console.cpp) --------------------------------------------------------
+
+// Puts the terminal back into the mode it had before console_start; safe to
+// call at any time and more than once.
+void console_restore_terminal();
+// Applies the console's raw key mode again after console_restore_terminal.
+void console_resume_terminal();
+// Decodes bytes read from the terminal into read_key's codes: an escape
+// sequence (ESC followed by more bytes) becomes 0 and a PC scan code (0 for a
+// sequence without one), a lone ESC stays 27, Enter gives 13 and the delete
+// key of a terminal 8. Returns the number of codes put into keys.
+uint8_t decode_terminal_keys(const uint8_t* bytes, uint8_t count, uint8_t* keys, uint8_t capacity);
+// Ignores or restores SIGINT and SIGQUIT while a child runs in the foreground.
+void console_hold_interrupts(bool hold);

@@ -1,0 +1,21 @@
+// Entry points of the host layer that only tests use.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "dos/dos.h"
+
+// Registers a caller-owned byte array as an environment block: the segment
+// of the result selects it, dos_env_peek and dos_env_poke act on the array,
+// and dos_env_commit does nothing for it. The array must outlive its use.
+parent_environment host_env_attach_image(uint8_t* bytes, uint16_t size);
+
+// Reads the drive map and the working directory again (after setenv or
+// chdir), dropping every listing and enumeration kept. False, with the
+// reason, when the working directory lies on no mapped drive.
+bool host_reload_configuration(std::string& problem);
+
+// Sends the console's screen text to fd as it goes without a controlling
+// terminal, with the virtual column starting at 0.
+void host_console_attach_stream(int fd);

@@ -1,0 +1,133 @@
+// 8.3 names for host names: the plain ones as they stand, upper-cased, every
+// other one under a deterministic alias BASE~N.EXT.
+#include <algorithm>
+#include <numeric>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "dos/host/host.h"
+
+// The characters a delivered name may hold as it stands. DOS allows more in
+// a name (! # $ % & ' ( ) ^ ` { } ~), but a POSIX shell gives every one of
+// them a meaning, as it does to blank, * ? [ ] " \ ; | < > and the rest, so a
+// host name holding one is delivered under an alias the user can type
+// unquoted. Bytes 128 to 255 are letters of the code page and stay.
+bool is_plain_name_char(unsigned char c)
+{
+    if (c >= 128) return true;
+    if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+    return c == '-' || c == '@' || c == '_';
+}
+
+static char upcase_letter(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+static std::string upcased(const std::string& s)
+{
+    std::string u(s);
+    for (char& c : u) c = upcase_letter(c);
+    return u;
+}
+
+static bool all_plain(const std::string& s, size_t from, size_t to)
+{
+    for (size_t i = from; i < to; ++i)
+        if (!is_plain_name_char(static_cast<unsigned char>(upcase_letter(s[i])))) return false;
+    return true;
+}
+
+bool is_plain_83_name(const std::string& name)
+{
+    const size_t dot = name.find('.');
+    if (dot == std::string::npos) return !name.empty() && name.size() <= 8 && all_plain(name, 0, name.size());
+    if (dot == 0 || dot > 8) return false;
+    const size_t ext_length = name.size() - dot - 1;
+    if (ext_length == 0 || ext_length > 3) return false;
+    return all_plain(name, 0, dot) && all_plain(name, dot + 1, name.size());
+}
+
+std::string dos_component_form(const std::string& component, bool upcase)
+{
+    if (component == "." || component == "..") return component;
+    const std::string u = upcase ? upcased(component) : component;
+    const size_t dot = u.find('.');
+    std::string result = u.substr(0, std::min<size_t>(dot, 8));
+    if (dot != std::string::npos) {
+        const size_t next = u.find('.', dot + 1);
+        const size_t end = next == std::string::npos ? u.size() : next;
+        const std::string ext = u.substr(dot + 1, std::min<size_t>(end - dot - 1, 3));
+        if (!ext.empty()) result += "." + ext;
+    }
+    return result;
+}
+
+// The first `limit` plain characters of s[from, to), upper-cased.
+static std::string plain_characters(const std::string& s, size_t from, size_t to, size_t limit)
+{
+    std::string out;
+    for (size_t i = from; i < to && out.size() < limit; ++i) {
+        const char c = upcase_letter(s[i]);
+        if (is_plain_name_char(static_cast<unsigned char>(c))) out += c;
+    }
+    return out;
+}
+
+// The stem and extension an alias is made of: leading dots dropped, the base
+// from the first six plain characters before the last dot, the extension from
+// the first three plain characters after it.
+static void alias_parts(const std::string& host_name, std::string& base, std::string& ext)
+{
+    size_t start = 0;
+    while (start < host_name.size() && host_name[start] == '.') ++start;
+    const size_t dot = host_name.rfind('.');
+    const bool has_ext = dot != std::string::npos && dot >= start;
+    const size_t base_end = has_ext ? dot : host_name.size();
+    base = plain_characters(host_name, start, base_end, 6);
+    ext = has_ext ? plain_characters(host_name, dot + 1, host_name.size(), 3) : std::string();
+    if (base.empty()) base = "_";
+}
+
+std::vector<std::string> dos_names_for(const std::vector<std::string>& host_names)
+{
+    const size_t n = host_names.size();
+    std::vector<size_t> order(n);
+    std::iota(order.begin(), order.end(), size_t{0});
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return host_names[a] < host_names[b]; });
+
+    // Plain names first, so that an alias never takes a name a host entry
+    // holds as it stands (an alias holds "~", which no plain name does).
+    std::vector<std::string> result(n);
+    std::unordered_set<std::string> taken;
+    taken.reserve(n * 2);
+    std::vector<size_t> needing_alias;
+    for (size_t i : order) {
+        if (is_plain_83_name(host_names[i])) {
+            std::string u = upcased(host_names[i]);
+            if (taken.insert(u).second) {
+                result[i] = std::move(u);
+                continue;
+            }
+        }
+        needing_alias.push_back(i);
+    }
+
+    // The lowest free number for each stem, remembered so that many names of
+    // one stem do not each count up from 1.
+    std::unordered_map<std::string, uint32_t> next_number;
+    for (size_t i : needing_alias) {
+        std::string base, ext;
+        alias_parts(host_names[i], base, ext);
+        const std::string stem = base + "." + ext;
+        uint32_t number = next_number.count(stem) ? next_number[stem] : 1;
+        for (; number <= 999999; ++number) {
+            const std::string digits = std::to_string(number);
+            std::string candidate = base.substr(0, std::min(base.size(), 7 - digits.size())) + "~" + digits;
+            if (!ext.empty()) candidate += "." + ext;
+            if (taken.insert(candidate).second) {
+                result[i] = std::move(candidate);
+                break;
+            }
+        }
+        next_number[stem] = number + 1;
+    }
+    return result;
+}

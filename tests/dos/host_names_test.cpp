@@ -1,0 +1,187 @@
+// The host layer's pure pieces: 8.3 names and aliases, the DOS wildcard
+// match, the errno table, the terminal key decoder and the command tail.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "dos/host/host.h"
+
+namespace {
+
+std::string fcb(const std::string& s)
+{
+    char out[11];
+    fcb_form(s, out);
+    return std::string(out, 11);
+}
+
+TEST(HostNames, PlainNamesAndAliases)
+{
+    const struct {
+        const char* host;
+        const char* dos;
+    } cases[] = {
+        {"README.TXT", "README.TXT"},
+        {"readme.txt", "README.TXT"},
+        {"Makefile", "MAKEFILE"},
+        {"A-B_C@D.X1", "A-B_C@D.X1"},
+        {"\xC3\xA9t\xC3\xA9.doc", "\xC3\xA9T\xC3\xA9.DOC"},  // bytes of 128 and more are letters
+        {"long file name.text", "LONGFI~1.TEX"},
+        {"abcdefghi", "ABCDEF~1"},
+        {"x.html", "X~1.HTM"},
+        {"a.b.c", "AB~1.C"},
+        {".bashrc", "BASHRC~1"},
+        {".config.yaml", "CONFIG~1.YAM"},
+        {"name.", "NAME~1"},
+        {"my file", "MYFILE~1"},
+        {"it's", "ITS~1"},
+        {"$HOME", "HOME~1"},
+        {"a#b", "AB~1"},
+        {"a!b", "AB~1"},
+        {"x(1)", "X1~1"},
+        {"t~1.txt", "T1~1.TXT"},
+        {"$$$", "_~1"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(dos_names_for({c.host}), std::vector<std::string>{c.dos}) << c.host;
+        EXPECT_EQ(is_plain_83_name(c.host), std::string(c.dos).find('~') == std::string::npos) << c.host;
+    }
+}
+
+TEST(HostNames, ClashesNumberedInHostOrder)
+{
+    // The same set in two orders gives the same names: aliases go by host
+    // byte order, and a plain name keeps its name before any alias is made.
+    const std::vector<std::string> a = {"readme.txt", "long file name two.text", "README.TXT",
+                                        "long file name one.text", "LONGFI~1.TEX"};
+    const std::vector<std::string> expected = {"README~1.TXT", "LONGFI~3.TEX", "README.TXT", "LONGFI~2.TEX",
+                                               "LONGFI~1.TEX"};
+    EXPECT_EQ(dos_names_for(a), expected);
+    const std::vector<std::string> b = {a[4], a[3], a[2], a[1], a[0]};
+    EXPECT_EQ(dos_names_for(b), (std::vector<std::string>{expected[4], expected[3], expected[2], expected[1],
+                                                           expected[0]}));
+
+    // From ten on the number takes a character from the base.
+    std::vector<std::string> many;
+    for (int i = 0; i < 11; ++i) many.push_back("long name " + std::to_string(100 + i) + ".text");
+    const std::vector<std::string> names = dos_names_for(many);
+    EXPECT_EQ(names[0], "LONGNA~1.TEX");
+    EXPECT_EQ(names[8], "LONGNA~9.TEX");
+    EXPECT_EQ(names[9], "LONGN~10.TEX");
+    EXPECT_EQ(names[10], "LONGN~11.TEX");
+}
+
+TEST(HostNames, ComponentForm)
+{
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"readme.txt", "README.TXT"}, {"longfilename.text", "LONGFILE.TEX"}, {"*.*", "*.*"},
+        {"name.", "NAME"},            {".", "."},                            {"..", ".."},
+        {"a.b.c", "A.B"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(dos_component_form(c.in), c.out) << c.in;
+    EXPECT_EQ(dos_component_form("koz.log", false), "koz.log");
+}
+
+TEST(HostWildcards, FcbMatch)
+{
+    EXPECT_EQ(fcb("*.*"), "???????????");
+    EXPECT_EQ(fcb("A*B.T*"), "A???????T??");
+    const struct {
+        const char* pattern;
+        const char* name;
+        bool matches;
+    } cases[] = {
+        {"*.*", "README.TXT", true},  {"*.*", "MAKEFILE", true},  {"*.*", ".", true},
+        {"*.*", "..", true},          {"*", "MAKEFILE", true},    {"*", "README.TXT", false},
+        {"*.", "MAKEFILE", true},     {"*.TXT", "README.TXT", true}, {"*.TXT", "README.TX", false},
+        {"?.TXT", "A.TXT", true},     {"?.TXT", "AB.TXT", false}, {"??.TXT", "A.TXT", true},
+        {"R*ME.TXT", "README.TXT", true},  // the rest after '*' is ignored
+        {"R*ME.TXT", "RX.TXT", true},  {"READ?E.*", "README.C", true}, {"*.T?T", "A.TOT", true},
+        {"*.T?T", "A.T", false},      {"*.??", "A.T", true},      {"A", "A.B", false},
+        {"*.*", "C_DRIVE", true},     {"X*", ".", false},
+    };
+    for (const auto& c : cases) {
+        char p[11], n[11];
+        fcb_form(c.pattern, p);
+        fcb_form(c.name, n);
+        EXPECT_EQ(fcb_matches(p, n), c.matches) << c.pattern << " against " << c.name;
+    }
+}
+
+TEST(HostErrors, ErrnoTable)
+{
+    const struct {
+        int host;
+        uint8_t dos;
+    } cases[] = {
+        {ENOENT, 2},  {ENOTDIR, 3}, {EACCES, 5}, {EISDIR, 5}, {EROFS, 5}, {EMFILE, 4},
+        {EBADF, 6},   {ENOMEM, 8},  {ENOEXEC, 11}, {ENOSPC, 39}, {EDQUOT, 39}, {EPIPE, 29},
+        {EIO, 30},    {ENOTSUP, host_error_general_failure},
+    };
+    for (const auto& c : cases) EXPECT_EQ(dos_error_of(c.host), c.dos) << c.host;
+}
+
+TEST(HostKeys, TerminalSequences)
+{
+    const struct {
+        std::string bytes;
+        std::vector<uint8_t> keys;
+    } cases[] = {
+        {"a", {'a'}},
+        {"\x1b", {27}},
+        {"\x1b\x1b", {27, 27}},
+        {" \n\x7f", {32, 13, 8}},
+        {"\x1b[A", {0, 72}},
+        {"\x1bOP", {0, 59}},
+        {"\x1b[6~", {0, 81}},
+        {"\x1b[24~", {0, 134}},
+        {"\x1b[1;5C", {0, 77}},  // with a modifier
+        {"\x1b[99~", {0, 0}},    // no scan code known
+        {"\x1bx", {0, 0}},       // Alt and a letter
+        {"x\x1b[Bq", {'x', 0, 80, 'q'}},
+        {"\x1b\x1b[D", {27, 0, 75}},
+    };
+    for (const auto& c : cases) {
+        uint8_t keys[16];
+        const uint8_t n = decode_terminal_keys(reinterpret_cast<const uint8_t*>(c.bytes.data()),
+                                               static_cast<uint8_t>(c.bytes.size()), keys, sizeof keys);
+        EXPECT_EQ(std::vector<uint8_t>(keys, keys + n), c.keys) << c.bytes.substr(1);
+    }
+}
+
+TEST(HostCommandTail, JoinedLikeCommandCom)
+{
+    const std::string a126(126, 'a');
+    const std::string a127(127, 'a');
+    const struct {
+        std::vector<std::string> args;
+        bool ok;
+        std::string tail;
+    } cases[] = {
+        {{}, true, ""},
+        {{"*.bak"}, true, " *.bak"},
+        {{"*.bak", "/T2", "/O0"}, true, " *.bak /T2 /O0"},
+        {{"/C=two words"}, true, " /C=two words"},
+        {{""}, true, " "},
+        {{a126}, true, " " + a126},
+        {{a127}, false, ""},
+        {{a126.substr(0, 63), a126.substr(0, 62)}, true, " " + a126.substr(0, 63) + " " + a126.substr(0, 62)},
+        {{a126.substr(0, 63), a126.substr(0, 63)}, false, ""},
+    };
+    for (const auto& c : cases) {
+        std::vector<const char*> argv = {"koz"};
+        for (const std::string& s : c.args) argv.push_back(s.c_str());
+        text<127> tail;
+        EXPECT_EQ(host_build_command_tail(static_cast<int>(argv.size()), argv.data(), tail), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(std::string(tail.chars, tail.length), c.tail);
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,433 @@
+// The host layer over a real directory tree: the drive map and the current
+// directory, find first / find next, attributes, dates and sizes, and files
+// opened and created by DOS name.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "dos/host/host.h"
+#include "dos/host/host_test_hooks.h"
+
+namespace {
+
+text_view view_of(const std::string& s) { return text_view(s.data(), static_cast<uint16_t>(s.size())); }
+std::string string_of(text_view v) { return std::string(v.chars, v.length); }
+
+void write_file(const std::string& path, const std::string& contents)
+{
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0) << path;
+    ASSERT_EQ(write(fd, contents.data(), contents.size()), static_cast<ssize_t>(contents.size()));
+    close(fd);
+}
+
+std::string read_host_file(const std::string& path)
+{
+    std::string out;
+    const int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0) return "(missing)";
+    char buffer[256];
+    ssize_t n;
+    while ((n = read(fd, buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<size_t>(n));
+    close(fd);
+    return out;
+}
+
+// A temporary tree mapped as drive C:, the working directory at its root.
+class HostTree : public ::testing::Test {
+protected:
+    std::string root;
+    std::string saved_cwd;
+
+    void SetUp() override
+    {
+        char cwd[PATH_MAX];
+        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+        saved_cwd = cwd;
+        char pattern[] = "/tmp/koz-host-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        char* real = realpath(pattern, nullptr);
+        root = real;
+        free(real);
+        for (char d = 'A'; d <= 'Z'; ++d) unsetenv((std::string("KOZ_DRIVE_") + d).c_str());
+        unsetenv("KOZ_LABEL_C");
+        setenv("KOZ_DRIVE_C", root.c_str(), 1);
+        enter("");
+    }
+
+    void TearDown() override
+    {
+        ASSERT_EQ(chdir(saved_cwd.c_str()), 0);
+        const std::string command = "chmod -R u+w '" + root + "' && rm -rf '" + root + "'";
+        ASSERT_EQ(system(command.c_str()), 0);
+        unsetenv("KOZ_DRIVE_C");
+        unsetenv("KOZ_DRIVE_D");
+        unsetenv("KOZ_LABEL_C");
+        std::string problem;
+        host_reload_configuration(problem);
+    }
+
+    std::string at(const std::string& relative) const { return root + "/" + relative; }
+    void make_dir(const std::string& relative) const { ASSERT_EQ(mkdir(at(relative).c_str(), 0755), 0); }
+
+    // Changes the working directory below the root and reads the map again.
+    void enter(const std::string& relative)
+    {
+        ASSERT_EQ(chdir(at(relative).c_str()), 0);
+        std::string problem;
+        ASSERT_TRUE(host_reload_configuration(problem)) << problem;
+    }
+
+    // The names an enumeration delivers; the error that ended it in error.
+    std::vector<std::string> names(const std::string& path, uint8_t mask = 0xFF, uint8_t* error = nullptr)
+    {
+        std::vector<std::string> out;
+        for (const dir_entry& e : entries(path, mask, error)) out.push_back(string_of(e.name));
+        return out;
+    }
+
+    std::vector<dir_entry> entries(const std::string& path, uint8_t mask = 0xFF, uint8_t* error = nullptr)
+    {
+        std::vector<dir_entry> out;
+        search_record r;
+        uint8_t e = dos_find_first(text_view(), view_of(path), mask, r);
+        if (error) *error = e;
+        while (e == dos_ok) {
+            out.push_back(r.entry);
+            e = dos_find_next(r);
+        }
+        return out;
+    }
+
+    dir_entry entry_named(const std::string& directory, const std::string& dos_name)
+    {
+        for (const dir_entry& e : entries(directory + "*.*"))
+            if (string_of(e.name) == dos_name) return e;
+        ADD_FAILURE() << dos_name << " not delivered";
+        return dir_entry{};
+    }
+};
+
+using Names = std::vector<std::string>;
+
+TEST_F(HostTree, RootOrderLabelDotsDirectoriesFiles)
+{
+    make_dir("zeta");
+    make_dir("Alpha");
+    make_dir("long directory");
+    write_file(at("b.txt"), "b");
+    write_file(at("A.TXT"), "a");
+    write_file(at("long file name.text"), "long");
+    EXPECT_EQ(names("C:\\*.*"), (Names{"C_DRIVE", ".", "..", "ALPHA", "LONGDI~1", "ZETA", "A.TXT", "B.TXT",
+                                       "LONGFI~1.TEX"}));
+    EXPECT_EQ(names("C:\\ALPHA\\*.*"), (Names{".", ".."}));
+
+    setenv("KOZ_LABEL_C", "work", 1);
+    const std::vector<dir_entry> labelled = entries("C:\\*.*");
+    ASSERT_FALSE(labelled.empty());
+    EXPECT_EQ(string_of(labelled[0].name), "WORK");
+    EXPECT_EQ(labelled[0].attribute, attr_volume);
+    EXPECT_EQ(labelled[0].date_time, 0u);
+    EXPECT_EQ(labelled[0].size, 0);
+    EXPECT_EQ(labelled[1].attribute & attr_directory, attr_directory);
+}
+
+TEST_F(HostTree, AttributeMaskAndPatterns)
+{
+    make_dir("sub");
+    write_file(at(".hid"), "");
+    write_file(at("a.txt"), "");
+    write_file(at("bb.txt"), "");
+    write_file(at("makefile"), "");
+    ASSERT_EQ(mkfifo(at("pipe").c_str(), 0644), 0);
+    const struct {
+        const char* pattern;
+        uint8_t mask;
+        Names expected;
+    } cases[] = {
+        {"*.*", 0x00, {"A.TXT", "BB.TXT", "MAKEFILE"}},
+        {"*.*", attr_hidden, {"A.TXT", "BB.TXT", "HID~1", "MAKEFILE"}},
+        {"*.*", attr_system, {"A.TXT", "BB.TXT", "MAKEFILE", "PIPE"}},
+        {"*.*", attr_volume, {"C_DRIVE", "A.TXT", "BB.TXT", "MAKEFILE"}},
+        {"*.*", attr_directory, {".", "..", "SUB", "A.TXT", "BB.TXT", "MAKEFILE"}},
+        {"*.TXT", 0xFF, {"A.TXT", "BB.TXT"}},
+        {"?.TXT", 0xFF, {"A.TXT"}},
+        {"*", 0xFF, {"C_DRIVE", ".", "..", "SUB", "HID~1", "MAKEFILE", "PIPE"}},
+        {"m*.*", 0xFF, {"MAKEFILE"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(names(std::string("C:\\") + c.pattern, c.mask), c.expected) << c.pattern;
+}
+
+TEST_F(HostTree, PathsResolveThroughAliasesAndCase)
+{
+    make_dir("long directory");
+    make_dir("long directory/Inner");
+    write_file(at("long directory/Inner/x.c"), "");
+    write_file(at("top.txt"), "");
+    const Names inner = {".", "..", "X.C"};
+    EXPECT_EQ(names("C:\\LONGDI~1\\INNER\\*.*"), inner);
+    EXPECT_EQ(names("c:\\longdi~1\\inner\\*.*"), inner);
+    EXPECT_EQ(names("c:/longdi~1/inner/*.*"), inner);
+    EXPECT_EQ(names("C:\\LONGDI~1\\.\\INNER\\..\\INNER\\*.*"), inner);
+    EXPECT_EQ(names("\\LONGDI~1\\INNER\\*.*"), inner);
+    EXPECT_EQ(names("LONGDI~1\\INNER\\*.*"), inner);
+
+    enter("long directory");
+    EXPECT_EQ(dos_current_drive(), 2);
+    text<255> current;
+    EXPECT_EQ(dos_current_directory(0, current), dos_ok);
+    EXPECT_EQ(string_of(current), "LONGDI~1");
+    EXPECT_EQ(dos_current_directory(3, current), dos_ok);
+    EXPECT_EQ(string_of(current), "LONGDI~1");
+    EXPECT_EQ(dos_current_directory(4, current), dos_error_bad_drive);
+    EXPECT_EQ(names("INNER\\*.*"), inner);
+    EXPECT_EQ(names("C:INNER\\*.*"), inner);
+    EXPECT_EQ(names("..\\*.T*"), (Names{"TOP.TXT"}));
+
+    const struct {
+        const char* path;
+        uint8_t error;
+    } failures[] = {
+        {"C:\\NOSUCH\\*.*", dos_error_path_not_found},
+        {"Q:\\*.*", dos_error_path_not_found},
+        {"C:\\TOP.TXT\\*.*", dos_error_path_not_found},
+        {"C:\\*.NONE", dos_error_no_more_files},
+        {"C:\\", dos_error_path_not_found},
+    };
+    for (const auto& f : failures) {
+        uint8_t error = 0;
+        EXPECT_TRUE(names(f.path, 0xFF, &error).empty()) << f.path;
+        EXPECT_EQ(error, f.error) << f.path;
+    }
+}
+
+TEST_F(HostTree, CurrentDriveIsTheLongestMappedPrefix)
+{
+    make_dir("work");
+    make_dir("work/src");
+    setenv("KOZ_DRIVE_D", at("work").c_str(), 1);
+    enter("work/src");
+    EXPECT_EQ(dos_current_drive(), 3);
+    text<255> current;
+    EXPECT_EQ(dos_current_directory(0, current), dos_ok);
+    EXPECT_EQ(string_of(current), "SRC");
+    EXPECT_EQ(dos_current_directory(3, current), dos_ok);  // C: stays at its root
+    EXPECT_EQ(string_of(current), "");
+
+    ASSERT_EQ(chdir("/"), 0);
+    std::string problem;
+    EXPECT_FALSE(host_reload_configuration(problem));
+    EXPECT_FALSE(problem.empty());
+}
+
+TEST_F(HostTree, AttributesDatesAndSizes)
+{
+    make_dir("a");
+    make_dir("a/sub");
+    write_file(at("a/ro.txt"), "12345");
+    ASSERT_EQ(chmod(at("a/ro.txt").c_str(), 0444), 0);
+    write_file(at("a/.dot"), "");
+    ASSERT_EQ(mkfifo(at("a/fifo").c_str(), 0644), 0);
+    ASSERT_EQ(symlink("sub", at("a/linkdir").c_str()), 0);
+    ASSERT_EQ(symlink("ro.txt", at("a/linkfile").c_str()), 0);
+    ASSERT_EQ(symlink("nowhere", at("a/dangle").c_str()), 0);
+    const struct {
+        const char* dos_name;
+        uint8_t attribute;
+        int32_t size;
+    } cases[] = {
+        {"SUB", attr_directory, 0},
+        {"RO.TXT", attr_read_only | attr_archive, 5},
+        {"DOT~1", attr_hidden | attr_archive, 0},
+        {"FIFO", attr_system, 0},
+        {"LINKDIR", attr_system, 0},
+        {"LINKFILE", attr_read_only | attr_archive, 5},
+        {"DANGLE", attr_system, 0},
+    };
+    for (const auto& c : cases) {
+        const dir_entry e = entry_named("C:\\A\\", c.dos_name);
+        EXPECT_EQ(e.attribute, c.attribute) << c.dos_name;
+        EXPECT_EQ(e.size, c.size) << c.dos_name;
+    }
+
+    // A sparse file beyond 2 GiB, and modification times in and out of range.
+    const int fd = open(at("a/big").c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, 3LL * 1024 * 1024 * 1024), 0);
+    close(fd);
+    EXPECT_EQ(entry_named("C:\\A\\", "BIG").size, 2147483647);
+
+    struct tm when{};
+    when.tm_year = 94;
+    when.tm_mon = 2;
+    when.tm_mday = 7;
+    when.tm_hour = 9;
+    when.tm_min = 5;
+    when.tm_sec = 5;
+    when.tm_isdst = -1;
+    const struct {
+        time_t mtime;
+        uint32_t packed;
+    } times[] = {
+        {mktime(&when), pack_date_time(1994, 3, 7, 9, 5, 4)},
+        {0, pack_date_time(1980, 1, 1, 0, 0, 0)},
+        {static_cast<time_t>(7258118400LL), pack_date_time(2107, 12, 31, 23, 59, 58)},  // in 2200
+    };
+    write_file(at("a/dated"), "");
+    for (const auto& t : times) {
+        const timespec stamps[2] = {{t.mtime, 0}, {t.mtime, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, at("a/dated").c_str(), stamps, 0), 0);
+        EXPECT_EQ(entry_named("C:\\A\\", "DATED").date_time, t.packed) << t.mtime;
+    }
+}
+
+TEST_F(HostTree, EntriesBeyondThe255CharacterPathAreLeftOut)
+{
+    // 27 levels of eight-character names: the directory text "C:\...\" is
+    // 3 + 27 * 9 = 246 characters long.
+    std::string relative;
+    for (int i = 0; i < 27; ++i) relative += (i ? "/" : "") + std::string("DDDDDDDD");
+    ASSERT_EQ(system(("mkdir -p '" + at(relative) + "'").c_str()), 0);
+    make_dir(relative + "/ABCDEFGH");    // 246 + 8 + 1 = 255
+    make_dir(relative + "/ABCDEFGH.X");  // 246 + 10 + 1: too long
+    write_file(at(relative + "/ABCDEFGH.TX"), "");   // 246 + 11 = 257: too long
+    write_file(at(relative + "/ABCDEFG.TX"), "");    // 246 + 10 = 256: too long
+    write_file(at(relative + "/ABCDEFGH.T"), "");    // 246 + 10: too long
+    write_file(at(relative + "/ABCDEF.T"), "");      // 246 + 8 = 254
+    write_file(at(relative + "/ABCDEFG.T"), "");     // 246 + 9 = 255
+    std::string dos = "C:\\";
+    for (int i = 0; i < 27; ++i) dos += "DDDDDDDD\\";
+    ASSERT_EQ(dos.size(), 246u);
+    EXPECT_EQ(names(dos + "*.*"), (Names{".", "..", "ABCDEFGH", "ABCDEF.T", "ABCDEFG.T"}));
+}
+
+TEST_F(HostTree, EnumerationsKeepTheirOwnPlace)
+{
+    make_dir("one");
+    for (const char* n : {"one/a", "one/b", "one/c", "x", "y"}) write_file(at(n), "");
+    search_record outer, inner;
+    ASSERT_EQ(dos_find_first(text_view(), "C:\\*.*"_v, 0, outer), dos_ok);
+    EXPECT_EQ(string_of(outer.entry.name), "X");
+    ASSERT_EQ(dos_find_first(text_view(), "C:\\ONE\\*.*"_v, 0, inner), dos_ok);
+    EXPECT_EQ(string_of(inner.entry.name), "A");
+    ASSERT_EQ(dos_find_next(outer), dos_ok);
+    EXPECT_EQ(string_of(outer.entry.name), "Y");
+    ASSERT_EQ(dos_find_next(inner), dos_ok);
+    EXPECT_EQ(string_of(inner.entry.name), "B");
+    EXPECT_EQ(dos_find_next(outer), dos_error_no_more_files);
+    EXPECT_EQ(dos_find_next(outer), dos_error_no_more_files);  // and stays ended
+
+    // Abandoned enumerations give way; the oldest one is then stale.
+    for (int i = 0; i < 200; ++i) {
+        search_record abandoned;
+        ASSERT_EQ(dos_find_first(text_view(), "C:\\*.*"_v, 0, abandoned), dos_ok);
+    }
+    EXPECT_EQ(dos_find_next(inner), dos_error_no_more_files);
+    search_record never{};
+    EXPECT_EQ(dos_find_next(never), dos_error_no_more_files);
+}
+
+TEST_F(HostTree, FilesOpenedReadAndCreatedByDosName)
+{
+    make_dir("Docs");
+    write_file(at("Docs/long file name.text"), "contents");
+    ASSERT_EQ(mkfifo(at("Docs/fifo").c_str(), 0644), 0);
+
+    uint16_t handle = 0;
+    ASSERT_EQ(dos_open_read("C:\\DOCS\\LONGFI~1.TEX"_v, handle), dos_ok);
+    char buffer[32];
+    uint16_t got = 0;
+    EXPECT_EQ(dos_read(handle, buffer, sizeof buffer, got), dos_ok);
+    EXPECT_EQ(std::string(buffer, got), "contents");
+    EXPECT_EQ(dos_read(handle, buffer, sizeof buffer, got), dos_ok);
+    EXPECT_EQ(got, 0);
+    EXPECT_EQ(dos_device_info(handle), 0);
+    EXPECT_EQ(dos_close(handle), dos_ok);
+
+    // A FIFO without a writer opens and reads as empty instead of waiting.
+    ASSERT_EQ(dos_open_read("docs\\fifo"_v, handle), dos_ok);
+    EXPECT_EQ(dos_read(handle, buffer, sizeof buffer, got), dos_ok);
+    EXPECT_EQ(got, 0);
+    EXPECT_EQ(dos_close(handle), dos_ok);
+
+    const struct {
+        const char* name;
+        uint8_t error;
+    } refused[] = {
+        {"C:\\DOCS", dos_error_access_denied},
+        {"C:\\DOCS\\NONE.TXT", dos_error_file_not_found},
+        {"C:\\NONE\\X.TXT", dos_error_path_not_found},
+        {"C:\\DOCS\\*.*", dos_error_file_not_found},
+        {"R:\\X.TXT", dos_error_path_not_found},
+    };
+    for (const auto& r : refused) EXPECT_EQ(dos_open_read(view_of(r.name), handle), r.error) << r.name;
+
+    // A new name keeps its case on the host; the kept listing learns of it.
+    EXPECT_EQ(names("C:\\DOCS\\*.LOG"), Names{});
+    ASSERT_EQ(dos_create("c:\\docs\\new.log"_v, handle), dos_ok);
+    EXPECT_EQ(dos_write(handle, "first", 5), dos_ok);
+    EXPECT_EQ(dos_close(handle), dos_ok);
+    EXPECT_EQ(read_host_file(at("Docs/new.log")), "first");
+    EXPECT_EQ(names("C:\\DOCS\\*.LOG"), Names{"NEW.LOG"});
+    ASSERT_EQ(dos_open_read("C:\\DOCS\\NEW.LOG"_v, handle), dos_ok);
+    EXPECT_EQ(dos_close(handle), dos_ok);
+
+    // An existing entry, by alias, is truncated; an overlong name is cut to 8.3.
+    ASSERT_EQ(dos_create("C:\\DOCS\\LONGFI~1.TEX"_v, handle), dos_ok);
+    EXPECT_EQ(dos_write(handle, "new", 3), dos_ok);
+    EXPECT_EQ(dos_close(handle), dos_ok);
+    EXPECT_EQ(read_host_file(at("Docs/long file name.text")), "new");
+    ASSERT_EQ(dos_create("C:\\DOCS\\report-file.text"_v, handle), dos_ok);
+    EXPECT_EQ(dos_close(handle), dos_ok);
+    EXPECT_EQ(read_host_file(at("Docs/report-f.tex")), "");
+
+    const struct {
+        const char* name;
+        uint8_t error;
+    } not_created[] = {
+        {"C:\\DOCS\\A*B.LOG", dos_error_path_not_found},
+        {"C:\\DOCS\\A B.LOG", dos_error_path_not_found},
+        {"C:\\DOCS\\", dos_error_path_not_found},
+        {"C:\\NONE\\X.LOG", dos_error_path_not_found},
+        {"C:\\DOCS", dos_error_access_denied},
+        {"C:\\DOCS\\FIFO", dos_error_access_denied},  // no reader: refused, not waited for
+    };
+    for (const auto& r : not_created) EXPECT_EQ(dos_create(view_of(r.name), handle), r.error) << r.name;
+}
+
+TEST(HostFiles, WriteFailuresAndDeviceInformation)
+{
+    signal(SIGPIPE, SIG_IGN);
+    const int full = open("/dev/full", O_WRONLY);
+    ASSERT_GE(full, 0);
+    EXPECT_EQ(dos_write(static_cast<uint16_t>(full), "x", 1), dos_error_disk_full);
+    EXPECT_EQ(dos_device_info(static_cast<uint16_t>(full)), 0x80);
+    close(full);
+
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    close(ends[0]);
+    EXPECT_EQ(dos_write(static_cast<uint16_t>(ends[1]), "x", 1), dos_error_write_fault);
+    EXPECT_EQ(dos_device_info(static_cast<uint16_t>(ends[1])), 0);
+    close(ends[1]);
+    EXPECT_EQ(dos_close(static_cast<uint16_t>(ends[1])), dos_error_invalid_handle);
+
+    uint16_t self = 0;
+    ASSERT_EQ(dos_open_program_file(self), dos_ok);
+    char magic[4];
+    uint16_t got = 0;
+    EXPECT_EQ(dos_read(self, magic, 4, got), dos_ok);
+    EXPECT_EQ(std::string(magic, got), "\x7f" "ELF");
+    dos_close(self);
+}
+
+}  // namespace
