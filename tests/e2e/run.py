@@ -79,7 +79,8 @@ pcspeaker=false
 # Characters that a batch file line cannot pass to a program or to SET.
 BATCH_UNSAFE = set("<>|")
 
-CASE_KEYS = {"name", "tree", "drives", "cwd", "args", "env", "stdin", "only", "why", "expect"}
+CASE_KEYS = {"name", "tree", "drives", "cwd", "args", "env", "stdin", "only", "why", "expect",
+             "then", "keys", "console", "corrupt_program"}
 EXPECT_KEYS = {"exit", "stdout", "screen", "files", "vars"}
 TEXT_CHECK_KEYS = {"text", "contains", "lacks", "matches"}
 FILE_CHECK_KEYS = TEXT_CHECK_KEYS | {"bytes"}
@@ -201,6 +202,19 @@ def validate_case(c: dict) -> None:
     if ".." in Path(c.get("cwd", "").replace("\\", "/")).parts:
         raise CaseError("cwd: must stay inside the tree")
     _check_batch_safe("args", c.get("args", ""), c)
+    then = c.get("then", [])
+    if not isinstance(then, list) or not all(isinstance(a, str) for a in then):
+        raise CaseError("then: expected a list of argument texts")
+    for i, a in enumerate(then):
+        _check_batch_safe(f"then[{i}]", a, c)
+    keys = c.get("keys", "")
+    if not isinstance(keys, str) or any(not 0 < ord(k) < 256 for k in keys) or len(keys) > 15:
+        raise CaseError("keys: expected up to 15 characters with codes 1 to 255")
+    for key in ("console", "corrupt_program"):
+        if not isinstance(c.get(key, False), bool):
+            raise CaseError(f"{key}: expected true or false")
+    if c.get("console") and "stdout" in c.get("expect", {}):
+        raise CaseError("a console case has no standard output of its own to check: check the screen")
     env = c.get("env", {})
     _check_keys("env", env, set(env))
     for name, value in env.items():
@@ -557,6 +571,78 @@ def host_cwd(case: Case, drive_c: Path) -> Path:
     return found
 
 
+def run_arguments(case: Case) -> list[str]:
+    """The argument texts of the runs of a case: args, then each of then."""
+    return [case_args(case)] + [a.rstrip(" ") for a in case.data.get("then", [])]
+
+
+def corrupt_last_byte(path: Path) -> None:
+    """Changes the last byte of a program file: data on both builds (the .COM
+    ends in its initialised data, the host program in its section table), so
+    the program still runs and only its self-test can notice."""
+    data = bytearray(path.read_bytes())
+    data[-1] ^= 0x01
+    path.write_bytes(bytes(data))
+
+
+def run_in_terminal(argv: list, timeout: int, keys: bytes, console: bool,
+                    **kw) -> tuple[subprocess.CompletedProcess | None, str]:
+    """Runs the host program with an 80 x 25 pseudo-terminal as its controlling
+    terminal, the keys already typed. Its screen is what the terminal received
+    (returned as standard error); standard output goes to the terminal too when
+    console is true, else it is captured."""
+    import fcntl
+    import pty
+    import struct
+    import termios
+    import threading
+    master, slave = pty.openpty()
+    fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+    mode = termios.tcgetattr(slave)
+    mode[3] &= ~termios.ECHO            # typed keys must not show as text
+    mode[1] &= ~termios.ONLCR           # the program's own line ends, unchanged
+    termios.tcsetattr(slave, termios.TCSANOW, mode)
+    if keys:
+        os.write(master, keys)
+
+    def take_terminal():
+        os.setsid()
+        fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+
+    received: list[bytes] = []
+
+    def drain():
+        while True:
+            try:
+                chunk = os.read(master, 4096)
+            except OSError:
+                return
+            if not chunk:
+                return
+            received.append(chunk)
+
+    try:
+        p = subprocess.Popen(argv, stdin=slave, stdout=slave if console else subprocess.PIPE,
+                             stderr=slave, preexec_fn=take_terminal, **kw)
+    except OSError as e:
+        os.close(master)
+        os.close(slave)
+        return None, f"cannot start {argv[0]}: {e}"
+    os.close(slave)
+    reader = threading.Thread(target=drain, daemon=True)
+    reader.start()
+    try:
+        out, _ = p.communicate(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        p.kill()
+        p.communicate()
+        os.close(master)
+        return None, f"did not finish within {timeout} s"
+    reader.join(timeout=5)
+    os.close(master)
+    return subprocess.CompletedProcess(argv, p.returncode, out or b"", b"".join(received)), ""
+
+
 def run_host(case: Case, root: Path, koz: Path, timeout: int) -> Outcome:
     """One run of the host build: drive C is a temporary directory, the caller's
     block a file in another, standard input a file or nothing, and no terminal,
@@ -573,29 +659,45 @@ def run_host(case: Case, root: Path, koz: Path, timeout: int) -> Outcome:
         "COMSPEC": "/bin/sh", "KOZ_ENV_BLOCK": str(block_file)}
     process_env.update({f"KOZ_DRIVE_{letter}": str(path) for letter, path in out.drives.items()})
     process_env.update({n.upper(): encode_text(v.rstrip(" "), "env") for n, v in env.items()})
-    args = case_args(case)
-    argv = [str(koz)] + ([encode_text(args, "args")] if args else [])
-    stdin = subprocess.DEVNULL
-    if "stdin" in case.data:
-        (root / "stdin").write_bytes(encode_text(case.data["stdin"], "stdin"))
-        stdin = open(root / "stdin", "rb")
-    try:
-        done, failure = run_process(argv, timeout, stdin=stdin, env=process_env,
-                                    cwd=host_cwd(case, out.drives["C"]))
-    finally:
-        if stdin is not subprocess.DEVNULL:
-            stdin.close()
-    if done is None:
-        out.failure = f"koz {failure}"
-        return out
-    out.exit_code = done.returncode if done.returncode >= 0 else None
-    if out.exit_code is None:
-        out.exit_missing = f"koz was ended by signal {-done.returncode}"
-    out.stdout = done.stdout
+    program = koz
+    if case.data.get("corrupt_program"):
+        program = root / "koz"
+        shutil.copyfile(koz, program)
+        corrupt_last_byte(program)
+        program.chmod(0o755)
+    cwd = host_cwd(case, out.drives["C"])
+    stdout_all = b""
     screen = Screen()
-    screen.write(decode_bytes(done.stderr))
+    stderr_all = ""
+    for n, args in enumerate(run_arguments(case)):
+        argv = [str(program)] + ([encode_text(args, "args")] if args else [])
+        keys = case.data.get("keys", "") if n == 0 else ""
+        if keys or case.data.get("console"):
+            done, failure = run_in_terminal(argv, timeout, encode_text(keys, "keys"),
+                                            bool(case.data.get("console")), env=process_env, cwd=cwd)
+        else:
+            stdin = subprocess.DEVNULL
+            if "stdin" in case.data:
+                (root / "stdin").write_bytes(encode_text(case.data["stdin"], "stdin"))
+                stdin = open(root / "stdin", "rb")
+            try:
+                done, failure = run_process(argv, timeout, stdin=stdin, env=process_env, cwd=cwd)
+            finally:
+                if stdin is not subprocess.DEVNULL:
+                    stdin.close()
+        if done is None:
+            out.failure = f"koz {failure}"
+            return out
+        out.exit_code = done.returncode if done.returncode >= 0 else None
+        if out.exit_code is None:
+            out.exit_missing = f"koz was ended by signal {-done.returncode}"
+            break
+        stdout_all += done.stdout
+        screen.write(decode_bytes(done.stderr))
+        stderr_all += decode_bytes(done.stderr)
+    out.stdout = stdout_all
     out.screen = screen.lines()
-    out.detail = "standard error:\n" + decode_bytes(done.stderr) if done.stderr else ""
+    out.detail = "standard error:\n" + stderr_all if stderr_all else ""
     out.variables = parse_block(block_file.read_bytes()) if block_file.exists() else None
     if out.variables is None:
         out.vars_missing = "the block file is gone"
@@ -631,14 +733,18 @@ def dos_batch(case: Case, cwd: str, has_screen_helper: bool) -> str:
     lines = ["@echo off"]
     lines += [f"SET {n.upper()}={batch_escape(v, True)}" for n, v in case.data.get("env", {}).items()]
     lines += ["C:", "CD \\" + cwd.replace("/", "\\").upper(), "CLS"]
-    run = f"{y}\\KOZ.COM"
-    args = case_args(case)
-    if args:
-        run += " " + batch_escape(args, False)
-    run += f" > {y}\\OUT.KZO"
-    if "stdin" in case.data:
-        run += f" < {y}\\IN.KZO"
-    lines.append(run)
+    keys = case.data.get("keys", "")
+    if keys:
+        lines.append(f"{y}\\KEYS.COM " + " ".join(f"{ord(k):02X}" for k in keys))
+    for n, args in enumerate(run_arguments(case)):
+        run = f"{y}\\KOZ.COM"
+        if args:
+            run += " " + batch_escape(args, False)
+        if not case.data.get("console"):
+            run += f" {'>' if n == 0 else '>>'} {y}\\OUT.KZO"
+        if "stdin" in case.data:
+            run += f" < {y}\\IN.KZO"
+        lines.append(run)
     lines += [f"if errorlevel {n} goto rc{n}" for n in range(255, 0, -1)]
     lines.append("goto rc0")
     for n in range(255, -1, -1):
@@ -664,6 +770,14 @@ def run_dos(case: Case, root: Path, com: Path, helpers: Path | None, timeout: in
     runner = root / RUNNER_DRIVE
     runner.mkdir()
     shutil.copyfile(com, runner / "KOZ.COM")
+    if case.data.get("corrupt_program"):
+        corrupt_last_byte(runner / "KOZ.COM")
+    if case.data.get("keys"):
+        keys_helper = find_helper(helpers, "KEYS.COM")
+        if keys_helper is None:
+            out.failure = "keys cannot be typed: no KEYS.COM among the helpers"
+            return out
+        shutil.copyfile(keys_helper, runner / "KEYS.COM")
     screen_helper = find_helper(helpers, "SCREEN.COM")
     if screen_helper:
         shutil.copyfile(screen_helper, runner / "SCREEN.COM")
