@@ -54,6 +54,7 @@ DEFAULT_TIME = "2000-01-01 12:00:00"
 
 # The drive that holds the runner's own files under DOSBox, and DOSBox's own drive.
 RUNNER_DRIVE = "Y"
+EXAMPLES = Path(__file__).resolve().parents[2] / "examples"  # the scripts users are given
 RESERVED_DRIVES = {"C", RUNNER_DRIVE, "Z"}
 
 SCREEN_COLUMNS = 80
@@ -80,7 +81,7 @@ pcspeaker=false
 BATCH_UNSAFE = set("<>|")
 
 CASE_KEYS = {"name", "tree", "drives", "cwd", "args", "env", "stdin", "only", "why", "expect",
-             "then", "keys", "console", "corrupt_program"}
+             "then", "keys", "console", "corrupt_program", "script"}
 EXPECT_KEYS = {"exit", "stdout", "screen", "files", "vars"}
 TEXT_CHECK_KEYS = {"text", "contains", "lacks", "matches"}
 FILE_CHECK_KEYS = TEXT_CHECK_KEYS | {"bytes"}
@@ -210,6 +211,17 @@ def validate_case(c: dict) -> None:
     keys = c.get("keys", "")
     if not isinstance(keys, str) or any(not 0 < ord(k) < 256 for k in keys) or len(keys) > 15:
         raise CaseError("keys: expected up to 15 characters with codes 1 to 255")
+    script = c.get("script")
+    if script is not None:
+        if not isinstance(script, str) or not re.fullmatch(r"[a-z0-9_]{1,8}", script):
+            raise CaseError("script: expected the name of an example (examples/NAME.sh and NAME.BAT)")
+        for path in (EXAMPLES / f"{script}.sh", EXAMPLES / f"{script.upper()}.BAT"):
+            if not path.is_file():
+                raise CaseError(f"script: {path} is missing")
+        if c.get("then") or c.get("console") or c.get("keys") or "stdout" in c.get("expect", {}):
+            raise CaseError("script: runs the example alone, without then, console or keys, and "
+                            "shows everything on the screen (a batch file's output cannot be redirected "
+                            "in DOSBox): check the screen")
     for key in ("console", "corrupt_program"):
         if not isinstance(c.get(key, False), bool):
             raise CaseError(f"{key}: expected true or false")
@@ -526,12 +538,14 @@ class Outcome:
     detail: str = ""         # extra text shown with -v
 
 
-def run_process(argv: list, timeout: int, **kw) -> tuple[subprocess.CompletedProcess | None, str]:
+def run_process(argv: list, timeout: int, merge: bool = False,
+                **kw) -> tuple[subprocess.CompletedProcess | None, str]:
     """Runs a program in a session of its own and ends that session if the
-    program outlives timeout seconds."""
+    program outlives timeout seconds. With merge, standard output and standard
+    error arrive together as standard error, as a terminal would show them."""
     try:
         p = subprocess.Popen(argv, start_new_session=True, stdout=subprocess.PIPE,
-                             stderr=subprocess.PIPE, **kw)
+                             stderr=subprocess.STDOUT if merge else subprocess.PIPE, **kw)
     except OSError as e:
         return None, f"cannot start {argv[0]}: {e}"
     try:
@@ -540,6 +554,8 @@ def run_process(argv: list, timeout: int, **kw) -> tuple[subprocess.CompletedPro
         os.killpg(p.pid, signal.SIGKILL)
         p.communicate()
         return None, f"did not finish within {timeout} s"
+    if merge:
+        out, err = b"", out
     return subprocess.CompletedProcess(argv, p.returncode, out, err), ""
 
 
@@ -669,8 +685,16 @@ def run_host(case: Case, root: Path, koz: Path, timeout: int) -> Outcome:
     stdout_all = b""
     screen = Screen()
     stderr_all = ""
+    if case.data.get("script"):
+        # The example as a user runs it: koz on the PATH, its arguments split at blanks.
+        bin_dir = root / "bin"
+        bin_dir.mkdir()
+        (bin_dir / "koz").symlink_to(Path(program).resolve())
+        process_env["PATH"] = f"{bin_dir}:{process_env['PATH']}"
     for n, args in enumerate(run_arguments(case)):
         argv = [str(program)] + ([encode_text(args, "args")] if args else [])
+        if case.data.get("script"):
+            argv = ["sh", str(EXAMPLES / f"{case.data['script']}.sh")] + [encode_text(a, "args") for a in args.split()]
         keys = case.data.get("keys", "") if n == 0 else ""
         if keys or case.data.get("console"):
             done, failure = run_in_terminal(argv, timeout, encode_text(keys, "keys"),
@@ -681,7 +705,8 @@ def run_host(case: Case, root: Path, koz: Path, timeout: int) -> Outcome:
                 (root / "stdin").write_bytes(encode_text(case.data["stdin"], "stdin"))
                 stdin = open(root / "stdin", "rb")
             try:
-                done, failure = run_process(argv, timeout, stdin=stdin, env=process_env, cwd=cwd)
+                done, failure = run_process(argv, timeout, merge=bool(case.data.get("script")),
+                                            stdin=stdin, env=process_env, cwd=cwd)
             finally:
                 if stdin is not subprocess.DEVNULL:
                     stdin.close()
@@ -736,11 +761,15 @@ def dos_batch(case: Case, cwd: str, has_screen_helper: bool) -> str:
     keys = case.data.get("keys", "")
     if keys:
         lines.append(f"{y}\\KEYS.COM " + " ".join(f"{ord(k):02X}" for k in keys))
+    if case.data.get("script"):
+        lines.insert(1, f"SET PATH={y}\\;Z:\\")
     for n, args in enumerate(run_arguments(case)):
         run = f"{y}\\KOZ.COM"
+        if case.data.get("script"):
+            run = f"CALL {y}\\{case.data['script'].upper()}.BAT"
         if args:
             run += " " + batch_escape(args, False)
-        if not case.data.get("console"):
+        if not case.data.get("console") and not case.data.get("script"):
             run += f" {'>' if n == 0 else '>>'} {y}\\OUT.KZO"
         if "stdin" in case.data:
             run += f" < {y}\\IN.KZO"
@@ -772,6 +801,9 @@ def run_dos(case: Case, root: Path, com: Path, helpers: Path | None, timeout: in
     shutil.copyfile(com, runner / "KOZ.COM")
     if case.data.get("corrupt_program"):
         corrupt_last_byte(runner / "KOZ.COM")
+    if case.data.get("script"):
+        name = f"{case.data['script'].upper()}.BAT"
+        shutil.copyfile(EXAMPLES / name, runner / name)
     if case.data.get("keys"):
         keys_helper = find_helper(helpers, "KEYS.COM")
         if keys_helper is None:
