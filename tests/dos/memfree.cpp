@@ -5,8 +5,12 @@
 
 extern "C" [[noreturn]] void real_start()
 {
+    // The block is the PSP's: ES is the code segment for the call.
     uint32_t ax = 0x4A00, bx = program_paragraphs();
-    asm volatile("int $0x21" : "+a"(ax), "+b"(bx) : : "cc", "memory");
+    asm volatile("pushw %%es\n\tpushw %%cs\n\tpopw %%es\n\tint $0x21\n\tpopw %%es"
+                 : "+a"(ax), "+b"(bx)
+                 :
+                 : "cc", "memory");
     ax = 0x4800;
     bx = 0xFFFF;
     asm volatile("int $0x21" : "+a"(ax), "+b"(bx) : : "cc", "memory");

@@ -1,0 +1,100 @@
+// Load and execute a program (INT 21h 4B00h) and fetch its return word (4Dh).
+//
+// The program's memory block was cut to what it keeps at start, so the child
+// receives all the rest. DOS keeps neither SS:SP nor the other segment
+// registers across the call: the stack pointer and the data segment are saved
+// in the code segment, which CS reaches when DOS returns, and restored from there.
+#include "dos/dos.h"
+#include "dos/real/real.h"
+
+namespace {
+
+struct [[gnu::packed]] far_pointer {
+    uint16_t offset;
+    uint16_t segment;
+};
+
+struct [[gnu::packed]] exec_parameters {
+    uint16_t environment;  // 0: a copy of the program's own
+    far_pointer tail;
+    far_pointer fcb1;
+    far_pointer fcb2;
+};
+
+// Unopened file control blocks: no drive, blank name (a command interpreter
+// started with /c takes its words from the tail).
+struct fcb_image {
+    uint8_t bytes[16];
+};
+
+exec_parameters parameters;
+char exec_program[80];  // ASCIIZ, at most 79 characters
+char exec_tail[128];    // count byte, at most 126 characters, CR
+fcb_image exec_fcb1, exec_fcb2;
+
+}  // namespace
+
+// The stack pointer and data segment while the child runs.
+asm(".pushsection .text.real_exec_state,\"ax\",@progbits\n"
+    "    .balign 4\n"
+    "real_exec_saved_esp: .long 0\n"
+    "real_exec_saved_ds: .word 0\n"
+    ".popsection");
+
+static far_pointer far_to(const void* p) { return far_pointer{offset_of(p), data_segment()}; }
+
+static void blank_fcb(fcb_image& f)
+{
+    for (uint8_t& b : f.bytes) b = 0;
+    for (uint8_t i = 1; i <= 11; ++i) f.bytes[i] = ' ';
+}
+
+uint8_t dos_execute(text_view program, text_view tail, uint16_t& return_word)
+{
+    return_word = 0;
+    program = program.first(79);
+    for (uint16_t i = 0; i < program.length; ++i) {
+        if (program[i] == 0) return dos_error_file_not_found;
+        exec_program[i] = program.chars[i];
+    }
+    exec_program[program.length] = 0;
+
+    tail = tail.first(126);
+    exec_tail[0] = static_cast<char>(tail.length);
+    for (uint16_t i = 0; i < tail.length; ++i) exec_tail[1 + i] = tail.chars[i];
+    exec_tail[1 + tail.length] = '\r';
+
+    blank_fcb(exec_fcb1);
+    blank_fcb(exec_fcb2);
+    parameters.environment = 0;
+    parameters.tail = far_to(exec_tail);
+    parameters.fcb1 = far_to(&exec_fcb1);
+    parameters.fcb2 = far_to(&exec_fcb2);
+
+    uint32_t ax = 0x4B00, bx = offset_of(&parameters), dx = offset_of(exec_program);
+    bool failed;
+    asm volatile(
+        "pushl %%ebp\n\t"
+        "movl %%esp, %%cs:real_exec_saved_esp\n\t"
+        "movw %%ds, %%cs:real_exec_saved_ds\n\t"
+        "int $0x21\n\t"
+        "cli\n\t"
+        "movw %%cs:real_exec_saved_ds, %%bp\n\t"
+        "movw %%bp, %%ss\n\t"
+        "movl %%cs:real_exec_saved_esp, %%esp\n\t"
+        "sti\n\t"
+        "movw %%bp, %%ds\n\t"
+        "movw %%bp, %%es\n\t"
+        "popl %%ebp\n\t"
+        "cld"
+        : "+a"(ax), "+b"(bx), "+d"(dx), "=@ccc"(failed)
+        :
+        : "memory", "ecx", "esi", "edi");
+    if (failed) return static_cast<uint8_t>(ax);
+
+    real_registers r{};
+    r.ax = 0x4D00;
+    call_dos(r);
+    return_word = r.ax;
+    return dos_ok;
+}

@@ -1,0 +1,115 @@
+// Private helpers of the real-mode layer: the register record of a DOS call,
+// access to memory in other segments, and the memory map the linker exports.
+//
+// The program has two segments (com.ld): the code in the program segment,
+// which begins with the program segment prefix, and the data (constants,
+// variables, stack) in a segment of its own, DS = ES = SS. Pointers are 32-bit
+// offsets below 64 KiB. Any other memory (the PSP, an environment block,
+// video memory, the BIOS data area, the few words kept in the code segment)
+// is reached through ES, saved and restored around each access.
+#pragma once
+
+#include <cstdint>
+
+#include "support/text.h"
+
+// The registers a DOS service reads and writes; DS and ES stay the data
+// segment, so pointers to the program's variables can be passed as they are.
+struct real_registers {
+    uint16_t ax, bx, cx, dx, si, di;
+    bool carry;  // set by the service: ax holds the DOS error code
+};
+
+// INT 21h with the registers given; every field holds the service's result.
+void call_dos(real_registers& r);
+
+// Installs an interrupt handler of the code segment (INT 21h 25h).
+void set_interrupt_vector(uint8_t number, void (*handler)());
+
+// The segment of the program's code and of its program segment prefix.
+inline uint16_t psp_segment()
+{
+    uint16_t cs;
+    asm volatile("movw %%cs, %0" : "=r"(cs));
+    return cs;
+}
+
+// The segment of the program's data.
+inline uint16_t data_segment()
+{
+    uint16_t ds;
+    asm volatile("movw %%ds, %0" : "=r"(ds));
+    return ds;
+}
+
+inline uint8_t far_peek(uint16_t segment, uint16_t offset)
+{
+    uint8_t v;
+    asm volatile("pushw %%es\n\tmovw %w1, %%es\n\tmovb %%es:(%k2), %0\n\tpopw %%es"
+                 : "=q"(v)
+                 : "r"(segment), "r"(static_cast<uint32_t>(offset))
+                 : "memory");
+    return v;
+}
+
+inline uint16_t far_peek_word(uint16_t segment, uint16_t offset)
+{
+    uint16_t v;
+    asm volatile("pushw %%es\n\tmovw %w1, %%es\n\tmovw %%es:(%k2), %0\n\tpopw %%es"
+                 : "=r"(v)
+                 : "r"(segment), "r"(static_cast<uint32_t>(offset))
+                 : "memory");
+    return v;
+}
+
+inline void far_poke(uint16_t segment, uint16_t offset, uint8_t value)
+{
+    asm volatile("pushw %%es\n\tmovw %w0, %%es\n\tmovb %2, %%es:(%k1)\n\tpopw %%es"
+                 :
+                 : "r"(segment), "r"(static_cast<uint32_t>(offset)), "q"(value)
+                 : "memory");
+}
+
+// Stores count copies of a word from offset on (video memory: character and attribute).
+inline void far_fill_words(uint16_t segment, uint16_t offset, uint16_t value, uint16_t count)
+{
+    uint32_t di = offset, cx = count;
+    asm volatile("pushw %%es\n\tmovw %w3, %%es\n\trep stosw\n\tpopw %%es"
+                 : "+D"(di), "+c"(cx)
+                 : "a"(value), "r"(segment)
+                 : "memory");
+}
+
+// Copies count words within one segment, lowest address first (so a copy to
+// a lower offset may overlap its source).
+inline void far_copy_words_down(uint16_t segment, uint16_t to, uint16_t from, uint16_t count)
+{
+    uint32_t di = to, si = from, cx = count;
+    asm volatile("pushw %%ds\n\tpushw %%es\n\tmovw %w3, %%ds\n\tmovw %w3, %%es\n\trep movsw\n\t"
+                 "popw %%es\n\tpopw %%ds"
+                 : "+D"(di), "+S"(si), "+c"(cx)
+                 : "r"(segment)
+                 : "memory");
+}
+
+// The offset of a pointer (into the data segment, or of a code address into
+// the code segment), for far pointers handed to DOS.
+inline uint16_t offset_of(const void* p) { return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(p)); }
+
+// Program segment prefix fields.
+constexpr uint16_t psp_memory_top = 0x02;     // first segment past the program's block
+constexpr uint16_t psp_parent = 0x16;         // parent's PSP segment
+constexpr uint16_t psp_environment = 0x2C;    // environment segment
+constexpr uint16_t psp_command_tail = 0x80;   // count byte, characters, CR
+
+// What the program keeps of its memory block, in paragraphs from the PSP on:
+// code, data, zeroed data and stack (an absolute symbol of com.ld).
+extern "C" char __program_paragraphs[];
+inline uint16_t program_paragraphs() { return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(__program_paragraphs)); }
+
+// The ASCIIZ copy of a name that a service receives, made of two parts joined
+// (the second may be empty). False when the name does not fit DOS's 128 bytes
+// or holds a NUL, which would silently shorten it: the caller then fails with
+// error 3.
+bool make_asciiz(text_view first, text_view second);
+extern char asciiz_buffer[128];

@@ -1,0 +1,304 @@
+// The DOS services over INT 21h: directory search, drives and directories,
+// handles and files, the command tail and the program's own environment.
+#include "dos/dos.h"
+#include "dos/real/real.h"
+
+void call_dos(real_registers& r)
+{
+    uint32_t ax = r.ax, bx = r.bx, cx = r.cx, dx = r.dx, si = r.si, di = r.di;
+    bool carry;
+    asm volatile("int $0x21"
+                 : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx), "+S"(si), "+D"(di), "=@ccc"(carry)
+                 :
+                 : "memory");
+    r.ax = static_cast<uint16_t>(ax);
+    r.bx = static_cast<uint16_t>(bx);
+    r.cx = static_cast<uint16_t>(cx);
+    r.dx = static_cast<uint16_t>(dx);
+    r.si = static_cast<uint16_t>(si);
+    r.di = static_cast<uint16_t>(di);
+    r.carry = carry;
+}
+
+void set_interrupt_vector(uint8_t number, void (*handler)())
+{
+    // DS:DX is the handler, so DS is the code segment for the call.
+    uint32_t ax = 0x2500u | number, dx = offset_of(reinterpret_cast<const void*>(handler));
+    asm volatile("pushw %%ds\n\tpushw %%cs\n\tpopw %%ds\n\tint $0x21\n\tpopw %%ds"
+                 : "+a"(ax), "+d"(dx)
+                 :
+                 : "cc", "memory");
+}
+
+// The error of a failed call, 0 after a successful one.
+static uint8_t error_of(const real_registers& r) { return r.carry ? static_cast<uint8_t>(r.ax) : dos_ok; }
+
+char asciiz_buffer[128];
+
+bool make_asciiz(text_view first, text_view second)
+{
+    if (first.length + second.length >= sizeof asciiz_buffer) return false;
+    uint16_t n = 0;
+    for (uint16_t i = 0; i < first.length; ++i) asciiz_buffer[n++] = first.chars[i];
+    for (uint16_t i = 0; i < second.length; ++i) asciiz_buffer[n++] = second.chars[i];
+    asciiz_buffer[n] = 0;
+    for (uint16_t i = 0; i < n; ++i)
+        if (asciiz_buffer[i] == 0) return false;
+    return true;
+}
+
+// Calls a service that takes the ASCIIZ name in DS:DX.
+static uint8_t call_with_name(real_registers& r, text_view name)
+{
+    if (!make_asciiz(name, text_view())) return dos_error_path_not_found;
+    r.dx = offset_of(asciiz_buffer);
+    call_dos(r);
+    return error_of(r);
+}
+
+// --- Directories -----------------------------------------------------------
+
+// The disk transfer area of every search: 21 continuation bytes, attribute,
+// time, date, size, ASCIIZ name. A search record carries the continuation
+// bytes between calls, so searches at different walk levels do not meet.
+struct [[gnu::packed]] find_area {
+    uint8_t state[21];
+    uint8_t attribute;
+    uint16_t time;
+    uint16_t date;
+    uint32_t size;
+    char name[13];
+};
+static_assert(sizeof(find_area) == 43, "DOS find area");
+static find_area search_area;
+
+static void set_search_area()
+{
+    real_registers r{};
+    r.ax = 0x1A00;
+    r.dx = offset_of(&search_area);
+    call_dos(r);
+}
+
+static uint8_t take_search_result(const real_registers& r, search_record& s)
+{
+    const uint8_t error = error_of(r);
+    if (error != dos_ok) return error;
+    for (uint8_t i = 0; i < sizeof s.state; ++i) s.state[i] = search_area.state[i];
+    dir_entry& e = s.entry;
+    e.attribute = search_area.attribute;
+    e.date_time = static_cast<uint32_t>(search_area.date) << 16 | search_area.time;
+    e.size = static_cast<int32_t>(search_area.size);
+    uint16_t n = 0;
+    while (n < 12 && search_area.name[n]) ++n;
+    e.name.assign(text_view(search_area.name, n));
+    return dos_ok;
+}
+
+uint8_t dos_find_first(text_view directory, text_view name, uint8_t mask, search_record& r)
+{
+    for (uint8_t& b : r.state) b = 0;
+    if (!make_asciiz(directory, name)) return dos_error_path_not_found;
+    set_search_area();
+    real_registers regs{};
+    regs.ax = 0x4E00;
+    regs.cx = mask;
+    regs.dx = offset_of(asciiz_buffer);
+    call_dos(regs);
+    return take_search_result(regs, r);
+}
+
+uint8_t dos_find_next(search_record& r)
+{
+    set_search_area();
+    for (uint8_t i = 0; i < sizeof r.state; ++i) search_area.state[i] = r.state[i];
+    real_registers regs{};
+    regs.ax = 0x4F00;
+    call_dos(regs);
+    return take_search_result(regs, r);
+}
+
+uint8_t dos_current_drive()
+{
+    real_registers r{};
+    r.ax = 0x1900;
+    call_dos(r);
+    return static_cast<uint8_t>(r.ax);
+}
+
+uint8_t dos_current_directory(uint8_t drive, text<255>& directory)
+{
+    directory.clear();
+    static char path[64];
+    real_registers r{};
+    r.ax = 0x4700;
+    r.dx = drive;
+    r.si = offset_of(path);
+    call_dos(r);
+    const uint8_t error = error_of(r);
+    if (error != dos_ok) return error;
+    uint16_t n = 0;
+    while (n < sizeof path && path[n]) ++n;
+    text_view v(path, n);
+    while (!v.empty() && v[0] == '\\') v = v.from(1);
+    while (!v.empty() && v[v.length - 1] == '\\') v = v.first(static_cast<uint16_t>(v.length - 1));
+    directory.assign(v);
+    return dos_ok;
+}
+
+// --- Handles and files -----------------------------------------------------
+
+uint16_t dos_device_info(uint16_t handle)
+{
+    real_registers r{};
+    r.ax = 0x4400;
+    r.bx = handle;
+    call_dos(r);
+    return r.carry ? 0 : r.dx;
+}
+
+uint8_t dos_open_read(text_view name, uint16_t& handle)
+{
+    handle = 0;
+    real_registers r{};
+    r.ax = 0x3D00;
+    const uint8_t error = call_with_name(r, name);
+    if (error == dos_ok) handle = r.ax;
+    return error;
+}
+
+uint8_t dos_read(uint16_t handle, void* buffer, uint16_t count, uint16_t& got)
+{
+    real_registers r{};
+    r.ax = 0x3F00;
+    r.bx = handle;
+    r.cx = count;
+    r.dx = offset_of(buffer);
+    call_dos(r);
+    got = r.carry ? 0 : r.ax;
+    return error_of(r);
+}
+
+uint8_t dos_create(text_view name, uint16_t& handle)
+{
+    handle = 0;
+    real_registers r{};
+    r.ax = 0x3C00;
+    r.cx = 0;  // normal attribute
+    const uint8_t error = call_with_name(r, name);
+    if (error == dos_ok) handle = r.ax;
+    return error;
+}
+
+uint8_t dos_write(uint16_t handle, const void* bytes, uint16_t count)
+{
+    // A write of no bytes would cut the file at its position.
+    if (count == 0) return dos_ok;
+    real_registers r{};
+    r.ax = 0x4000;
+    r.bx = handle;
+    r.cx = count;
+    r.dx = offset_of(bytes);
+    call_dos(r);
+    if (r.carry) return static_cast<uint8_t>(r.ax);
+    return r.ax < count ? dos_error_disk_full : dos_ok;
+}
+
+uint8_t dos_close(uint16_t handle)
+{
+    real_registers r{};
+    r.ax = 0x3E00;
+    r.bx = handle;
+    call_dos(r);
+    return error_of(r);
+}
+
+// --- The environment block of the program itself ----------------------------------
+
+// The program's environment segment and the bytes it may be read in: the
+// size from its memory control block, or 32 KiB, the largest block DOS makes,
+// when the control block does not look like one.
+static uint16_t own_environment(uint16_t& size)
+{
+    const uint16_t segment = far_peek_word(psp_segment(), psp_environment);
+    size = 0;
+    if (segment == 0) return 0;
+    const uint8_t signature = far_peek(static_cast<uint16_t>(segment - 1), 0);
+    const uint16_t paragraphs = far_peek_word(static_cast<uint16_t>(segment - 1), 3);
+    size = 0x8000;
+    if ((signature == 'M' || signature == 'Z') && paragraphs < 0x800) size = static_cast<uint16_t>(paragraphs * 16u);
+    return segment;
+}
+
+bool dos_own_variable(text_view name, text<255>& value)
+{
+    value.clear();
+    if (name.empty()) return false;
+    for (uint16_t i = 0; i < name.length; ++i)
+        if (name[i] == '=' || name[i] == 0) return false;
+    uint16_t size;
+    const uint16_t segment = own_environment(size);
+    if (segment == 0) return false;
+    uint16_t at = 0;
+    while (at < size && far_peek(segment, at) != 0) {
+        uint16_t i = 0;
+        while (i < name.length && at + i < size && far_peek(segment, static_cast<uint16_t>(at + i)) == name[i]) ++i;
+        uint16_t p = static_cast<uint16_t>(at + i);
+        const bool found = i == name.length && p < size && far_peek(segment, p) == '=';
+        if (found) {
+            for (++p; p < size && value.length < value.max; ++p) {
+                const uint8_t c = far_peek(segment, p);
+                if (c == 0) break;
+                value.append_char(static_cast<char>(c));
+            }
+            return true;
+        }
+        while (at < size && far_peek(segment, at) != 0) ++at;
+        ++at;
+    }
+    return false;
+}
+
+uint8_t dos_open_program_file(uint16_t& handle)
+{
+    handle = 0;
+    // After the double NUL that ends the variables: a word count (1 when the
+    // program path follows) and the ASCIIZ path.
+    uint16_t size;
+    const uint16_t segment = own_environment(size);
+    if (segment == 0) return dos_error_file_not_found;
+    uint16_t at = 0;
+    while (at < size && far_peek(segment, at) != 0) {
+        while (at < size && far_peek(segment, at) != 0) ++at;
+        ++at;
+    }
+    ++at;
+    if (at + 2u >= size || far_peek_word(segment, at) == 0) return dos_error_file_not_found;
+    at = static_cast<uint16_t>(at + 2);
+    uint16_t n = 0;
+    while (at + n < size && n < sizeof asciiz_buffer - 1 && far_peek(segment, static_cast<uint16_t>(at + n)) != 0) {
+        asciiz_buffer[n] = static_cast<char>(far_peek(segment, static_cast<uint16_t>(at + n)));
+        ++n;
+    }
+    if (n == 0) return dos_error_file_not_found;
+    asciiz_buffer[n] = 0;
+    real_registers r{};
+    r.ax = 0x3D00;
+    r.dx = offset_of(asciiz_buffer);
+    call_dos(r);
+    if (r.carry) return static_cast<uint8_t>(r.ax);
+    handle = r.ax;
+    return dos_ok;
+}
+
+void dos_command_tail(text<127>& tail)
+{
+    const uint16_t psp = psp_segment();
+    uint8_t count = far_peek(psp, psp_command_tail);
+    if (count > tail.max) count = tail.max;
+    tail.clear();
+    for (uint8_t i = 0; i < count; ++i)
+        tail.append_char(static_cast<char>(far_peek(psp, static_cast<uint16_t>(psp_command_tail + 1 + i))));
+}
+
+extern const text_view dos_line_end = "\r\n"_v;

@@ -1,0 +1,46 @@
+// Start and end of the process. crt0.S has checked the memory block, set up
+// the data segment and the stack, and cleared the zeroed data.
+#include "dos/dos.h"
+#include "dos/real/real.h"
+#include "driver/driver.h"
+
+extern "C" {
+using constructor = void (*)();
+extern constructor __init_array_start[];
+extern constructor __init_array_end[];
+[[noreturn]] void real_start();
+void real_critical_error_handler();
+}
+
+// A critical error (drive not ready, sector not found) fails the call that met
+// it, so that the program sees the error code and goes on: the DOS prompt
+// would let Abort end the process without its exit procedures, and a batch
+// run has nobody to answer it.
+asm(".pushsection .text.real_critical_error_handler,\"ax\",@progbits\n"
+    ".globl real_critical_error_handler\n"
+    "real_critical_error_handler:\n"
+    "    movb $3, %al\n"
+    "    iretw\n"
+    ".popsection");
+
+void real_start()
+{
+    // Every byte past the program goes back to DOS, for the commands it
+    // starts. The block is the PSP's: ES is the code segment for the call.
+    uint32_t ax = 0x4A00, bx = program_paragraphs();
+    asm volatile("pushw %%es\n\tpushw %%cs\n\tpopw %%es\n\tint $0x21\n\tpopw %%es"
+                 : "+a"(ax), "+b"(bx)
+                 :
+                 : "cc", "memory");
+    // DOS restores vector 24h from the PSP when the program ends.
+    set_interrupt_vector(0x24, real_critical_error_handler);
+
+    for (constructor* c = __init_array_start; c != __init_array_end; ++c) (*c)();
+    koz_main();
+}
+
+void dos_terminate(uint8_t code)
+{
+    dos_run_exit_procedures();
+    for (;;) asm volatile("int $0x21" : : "a"(static_cast<uint16_t>(0x4C00 | code)) : "memory");
+}

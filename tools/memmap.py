@@ -1,0 +1,149 @@
+#!/usr/bin/env python3
+"""memmap.py KOZ.ELF KOZ.COM OBJECT...
+
+Prints the memory map of KOZ.COM (code in the code segment; constants, data,
+zeroed data, heap and stack in the data segment; the room left in each, and
+what the program keeps of its memory block) and fails the build when:
+
+- KOZ.COM is larger than 65280 bytes (64 KiB less the program segment prefix);
+- the stack reserve set in src/dos/real/com.ld is below what the deepest walk
+  needs: 33 levels (deepest_dos_walk, src/support/limits.h) of the frame of
+  recurs_dir_search, read from the .su file that -fstack-usage writes next to
+  each object, plus FIXED_RESERVE for everything outside the walk.
+
+FIXED_RESERVE, 3 KiB, covers the calls made from the deepest walk level and
+above the first one: koz_main and the all-drives loop over the walk; below it
+the hit (process_hit, the line formatting, run_command and dos_execute with
+their texts of up to 255 characters), the contents scan, the I/O error report
+and the halt (a few hundred bytes each, about 1.5 KiB together at the largest
+frames the build reports), and the interrupt handlers of the BIOS, DOS and
+resident programs, which run on the program's stack (some hundred bytes each,
+nested). The heap and the two 4096-byte buffers (contents scan and log file)
+are static: they sit in the zeroed data and take nothing from the stack.
+"""
+import os
+import re
+import subprocess
+import sys
+
+COM_LIMIT = 65280
+SEGMENT = 65536
+FIXED_RESERVE = 3072
+WALK_FUNCTION = 'recurs_dir_search('
+HEAP_SYMBOL = 'arena_bytes'
+
+
+def fail(message):
+    sys.exit(f'memmap.py: {message}')
+
+
+def read_symbols(elf):
+    """Symbol name -> (address, size), from nm."""
+    try:
+        out = subprocess.run(['nm', '-S', '-C', elf], check=True, capture_output=True, text=True).stdout
+    except (OSError, subprocess.CalledProcessError) as e:
+        fail(f'cannot read the symbols of {elf}: {e}')
+    symbols = {}
+    for line in out.splitlines():
+        parts = line.split(maxsplit=3)
+        if len(parts) == 4 and re.fullmatch(r'[0-9a-f]+', parts[1]):
+            symbols[parts[3]] = (int(parts[0], 16), int(parts[1], 16), parts[2])
+        elif len(parts) == 3:
+            symbols[parts[2]] = (int(parts[0], 16), 0, parts[1])
+    return symbols
+
+
+def deepest_walk():
+    here = os.path.dirname(os.path.abspath(__file__))
+    text = open(os.path.join(here, '..', 'src', 'support', 'limits.h')).read()
+    m = re.search(r'deepest_dos_walk\s*=\s*(\d+)', text)
+    if not m:
+        fail('deepest_dos_walk not found in src/support/limits.h')
+    return int(m.group(1))
+
+
+def stack_frames(objects):
+    """(function, bytes, kind) from the .su file of every object."""
+    frames = []
+    for obj in objects:
+        su = re.sub(r'\.o(bj)?$', '', obj) + '.su'
+        if not os.path.exists(su):
+            continue
+        for line in open(su):
+            fields = line.rstrip('\n').split('\t')
+            if len(fields) == 3 and fields[1].isdigit():
+                frames.append((fields[0], int(fields[1]), fields[2]))
+    return frames
+
+
+def main(argv):
+    if len(argv) < 3:
+        fail('usage: memmap.py KOZ.ELF KOZ.COM OBJECT...')
+    elf, com, objects = argv[1], argv[2], argv[3:]
+    s = read_symbols(elf)
+
+    def at(name):
+        if name not in s:
+            fail(f'symbol {name} missing from {elf} (see src/dos/real/com.ld)')
+        return s[name][0]
+
+    text_end, rodata_end, data_end = at('__text_end'), at('__rodata_end'), at('__data_end')
+    data_base, data_load, data_paragraph = at('__data_base'), at('__data_load'), at('__data_paragraph')
+    bss_start, bss_end = at('__bss_start'), at('__bss_end')
+    stack_bottom, stack_top, program_end = at('__stack_bottom'), at('__stack_top'), at('__program_end')
+    kept = at('__program_paragraphs') * 16
+    heap = s.get(HEAP_SYMBOL, (0, 0, ''))[1]
+    com_size = os.path.getsize(com)
+    big_statics = sorted((v[1], k) for k, v in s.items() if v[2] in 'bB' and v[1] >= 512)
+
+    def row(label, first, last, note=''):
+        print(f'    {label:<14}{first:04X}h-{last:04X}h {last - first:6} bytes{note}')
+
+    print(f'{os.path.basename(com)} memory map')
+    print('  code segment (CS, the PSP segment):')
+    row('PSP', 0, 0x100)
+    row('code', 0x100, text_end)
+    print(f'    {"free":<25}{SEGMENT - text_end:6} bytes')
+    print(f'  data segment (DS = SS = CS + {data_paragraph:04X}h, from file offset {data_load - 0x100:04X}h):')
+    row('constants', data_base, rodata_end)
+    row('data', rodata_end, data_end)
+    row('zeroed data', bss_start, bss_end, ', of which:')
+    for size, name in reversed(big_statics):
+        print(f'{"":30}{size:6} {name}')
+    print(f'    {"heap":<25}{heap:6} bytes, static, in the zeroed data')
+    row('stack', stack_bottom, stack_top)
+    print(f'    {"free":<25}{SEGMENT - program_end:6} bytes')
+    print(f'  kept from the PSP on: {kept} bytes ({kept // 16} paragraphs); the rest goes back to DOS')
+    print(f'  file: {com_size} bytes of at most {COM_LIMIT}')
+
+    problems = []
+    if com_size > COM_LIMIT:
+        problems.append(f'KOZ.COM is {com_size} bytes, more than {COM_LIMIT}')
+
+    frames = stack_frames(objects)
+    walk = [f for f in frames if WALK_FUNCTION in f[0]]
+    if not walk:
+        problems.append('no stack usage of recurs_dir_search found: the objects must be built with -fstack-usage')
+    else:
+        frame = max(f[1] for f in walk)
+        if any('dynamic' in f[2] and 'bounded' not in f[2] for f in walk):
+            problems.append('recurs_dir_search has an unbounded stack frame')
+        levels = deepest_walk()
+        need = levels * frame + FIXED_RESERVE
+        have = stack_top - stack_bottom
+        print(f'  stack needed: {levels} levels x {frame} bytes (recurs_dir_search) + {FIXED_RESERVE} reserve'
+              f' = {need} bytes; {have - need} to spare')
+        largest = sorted(frames, key=lambda f: -f[1])[:5]
+        names = [re.sub(r'^.*?:\d+:\d+:', '', f[0]) for f in largest]
+        print('  largest frames: ' + ', '.join(f'{n} {f[1]}' for n, f in zip(names, largest)))
+        if have < need:
+            problems.append(f'the stack reserve is {have} bytes, the deepest walk needs {need}: '
+                            'raise __stack_reserve in src/dos/real/com.ld')
+    if problems:
+        for p in problems:
+            print(f'memmap.py: {p}', file=sys.stderr)
+        sys.exit(1)
+
+
+if __name__ == '__main__':
+    main(sys.argv)
