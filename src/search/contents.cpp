@@ -33,19 +33,58 @@ void prepare_contents_matcher(contents_matcher& m, text_view search_text, bool c
     }
 }
 
+// (c - 'a') < 26 as an unsigned test: a to z.
+static inline uint8_t folded(uint8_t c) { return static_cast<uint8_t>(c - (static_cast<uint8_t>(c - 'a') < 26 ? 32 : 0)); }
+
+// The scan takes a machine word of bytes at a time: eight on the host, four
+// on DOS, where a long has 32 bits.
+using scan_word = unsigned long;
+constexpr scan_word byte_ones = static_cast<scan_word>(~scan_word{0}) / 0xFF;  // 0101...01h
+constexpr scan_word byte_tops = byte_ones * 0x80;                               // 8080...80h
+constexpr uint8_t word_bytes = sizeof(scan_word);
+
+// A word of bytes with a to z upper-cased. For each byte h of the low seven
+// bits, h + 1Fh reaches 80h from 'a' on and h + 05h from '{' on; neither sum
+// carries into the next byte. A byte with its own top bit set is no letter.
+static inline scan_word folded_word(scan_word w)
+{
+    const scan_word h = w & ~byte_tops;
+    const scan_word letters = (h + byte_ones * 0x1F) & ~(h + byte_ones * 0x05) & ~w & byte_tops;
+    return w ^ (letters >> 2);
+}
+
+// True when one of the bytes of w is zero.
+static inline bool has_zero_byte(scan_word w) { return ((w - byte_ones) & ~w & byte_tops) != 0; }
+
 bool scan_contents_bytes(contents_matcher& m, uint8_t* bytes, uint16_t count)
 {
     const uint8_t* const text = m.text;
     const uint8_t* const failure = m.failure;
     const uint8_t length = m.length;
     const bool fold = m.fold_case;
+    const scan_word first_bytes = text[0] * byte_ones;
     uint8_t k = m.matched;
-    for (uint16_t i = 0; i < count; ++i) {
-        uint8_t c = bytes[i];
-        if (fold && static_cast<uint8_t>(c - 'a') < 26) {
-            c = static_cast<uint8_t>(c - 32);
-            bytes[i] = c;
+    uint16_t i = 0;
+    while (i < count) {
+        if (k == 0) {
+            // Nothing matched: a word at a time, folded in place, until a
+            // word holds the first byte of the text. This is where nearly all
+            // of a file's bytes go.
+            while (count - i >= word_bytes) {
+                scan_word w;
+                __builtin_memcpy(&w, bytes + i, word_bytes);
+                if (fold) {
+                    w = folded_word(w);
+                    __builtin_memcpy(bytes + i, &w, word_bytes);
+                }
+                if (has_zero_byte(w ^ first_bytes)) break;
+                i = static_cast<uint16_t>(i + word_bytes);
+            }
+            if (i == count) break;
         }
+        uint8_t c = bytes[i];
+        if (fold) bytes[i] = c = folded(c);
+        ++i;
         while (k > 0 && c != text[k]) k = failure[k - 1];
         if (c == text[k] && ++k == length) {
             m.matched = k;

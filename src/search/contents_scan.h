@@ -25,6 +25,7 @@ void prepare_contents_matcher(contents_matcher& m, text_view search_text, bool c
 
 // Scans count bytes in order, folding a to z in place unless case counts.
 // Returns true as soon as the whole text has been matched (the rest of the
-// bytes are neither folded nor looked at); otherwise the match so far is kept
-// for the next buffer. Requires a text of at least one character.
+// bytes are not looked at, though those in the same machine word as the end of
+// the match may have been folded); otherwise the match so far is kept for the
+// next buffer. Requires a text of at least one character.
 bool scan_contents_bytes(contents_matcher& m, uint8_t* bytes, uint16_t count);

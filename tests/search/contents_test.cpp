@@ -73,13 +73,15 @@ TEST(SearchContentsScan, TableOfTextsAndReads)
 
 TEST(SearchContentsScan, FoldsTheBufferInPlaceUpToTheMatch)
 {
+    // Only the bytes up to the end of the match are compared: those after it
+    // may or may not have been folded (the scan folds a word at a time).
     const struct {
         bool case_sensitive;
         const char* text;
         const char* after;
     } cases[] = {
-        {false, "abc", "XABY ABC zz \x82"},
-        {false, "zz", "XABY ABC ZZ \x82"},
+        {false, "abc", "XABY ABC"},
+        {false, "zz", "XABY ABC ZZ"},
         {false, "none", "XABY ABC ZZ \x82"},
         {true, "none", "xaby abc zz \x82"},
     };
@@ -88,7 +90,7 @@ TEST(SearchContentsScan, FoldsTheBufferInPlaceUpToTheMatch)
         contents_matcher m;
         prepare_contents_matcher(m, view_of(c.text), c.case_sensitive);
         scan_contents_bytes(m, reinterpret_cast<uint8_t*>(bytes.data()), static_cast<uint16_t>(bytes.size()));
-        EXPECT_EQ(bytes, c.after) << c.text;
+        EXPECT_EQ(bytes.substr(0, std::string(c.after).size()), c.after) << c.text;
     }
 }
 
