@@ -27,7 +27,8 @@ run() {
 }
 run '*.TXT' /T1 /O0
 run '*.*' /T2 /O7
-run '*.C' /T1 /U=~f.BAK /O0
+run '*.C' /T1 /U=~d~p~f.BAK /O0
 run '*.TXT' /T1 '/C=todo' /O12
 run '*.TXT' /T1 /E=DOC /S0
-echo "The caller's block now holds: $(tr '\0' ' ' < "$block")"
+echo "The caller's environment block now holds:"
+tr '\000' '\n' < "$block" | sed -n '/^$/q;s/^/    /p'
