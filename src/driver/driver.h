@@ -82,6 +82,9 @@ void print_banner(channel& c, text_view version);
 // "     0" for no hit or no file, else hits * 100 / files with two decimals,
 // right-aligned in six characters.
 void hit_percentage(int32_t hits, int32_t files, text_ref out);
+// Three lines to the log: files label and count, hits label and count, and
+// the percentage line ("    ", the percentage, "% hits.").
+void write_count_lines(text_view files_label, text_view hits_label, const counter_pair& pair);
 enum totals_kind : uint8_t { totals_tree, totals_disk, totals_grand };
 void write_totals_block(totals_kind kind, const counter_pair& pair);
 

@@ -85,6 +85,21 @@ void hit_percentage(int32_t hits, int32_t files, text_ref out)
     while (n > 0) out.append_char(digits[--n]);
 }
 
+void write_count_lines(text_view files_label, text_view hits_label, const counter_pair& pair)
+{
+    channel_write(log_file, files_label);
+    channel_write_long(log_file, pair.files);
+    channel_line_end(log_file);
+    channel_write(log_file, hits_label);
+    channel_write_long(log_file, pair.hits);
+    channel_line_end(log_file);
+    text<15> percentage;
+    hit_percentage(pair.hits, pair.files, percentage);
+    channel_write(log_file, "    "_v);
+    channel_write(log_file, percentage);
+    channel_write_line(log_file, "% hits."_v);
+}
+
 static void write_dashes(channel& c)
 {
     for (uint8_t i = 0; i < 74; ++i) channel_write_char(c, '-');
@@ -98,17 +113,7 @@ void write_totals_block(totals_kind kind, const counter_pair& pair)
     static constexpr text_view hit_labels[3] = {"      Tree total hits: "_v, "      Disk total hits: "_v,
                                                 "      Grand total hits: "_v};
     write_dashes(log_file);
-    channel_write(log_file, file_labels[kind]);
-    channel_write_long(log_file, pair.files);
-    channel_line_end(log_file);
-    channel_write(log_file, hit_labels[kind]);
-    channel_write_long(log_file, pair.hits);
-    channel_line_end(log_file);
-    text<15> percentage;
-    hit_percentage(pair.hits, pair.files, percentage);
-    channel_write(log_file, "    "_v);
-    channel_write(log_file, percentage);
-    channel_write_line(log_file, "% hits."_v);
+    write_count_lines(file_labels[kind], hit_labels[kind], pair);
     channel_line_end(log_file);
     write_dashes(log_file);
 }

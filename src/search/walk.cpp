@@ -34,17 +34,7 @@ static char walk_path[255];  // the path of the directory being walked, and of i
     channel_write(log_file, directory);
     channel_write_line(log_file, ":"_v);
     channel_line_end(log_file);
-    channel_write(log_file, "      Directory total files: "_v);
-    channel_write_long(log_file, counts.files);
-    channel_line_end(log_file);
-    channel_write(log_file, "      Directory total hits: "_v);
-    channel_write_long(log_file, counts.hits);
-    channel_line_end(log_file);
-    text<15> percentage;
-    hit_percentage(counts.hits, counts.files, percentage);
-    channel_write(log_file, "    "_v);
-    channel_write(log_file, percentage);
-    channel_write_line(log_file, "% hits."_v);
+    write_count_lines("      Directory total files: "_v, "      Directory total hits: "_v, counts);
     channel_line_end(log_file);
 }
 

@@ -125,10 +125,10 @@ protected:
         log_file = channel{};
         search_options = search_option_values{};
     }
-    void set_filespecs(std::initializer_list<const char*> specs)
+    void set_filespecs(std::initializer_list<const char*> patterns)
     {
         search_options.filespec_count = 0;
-        for (const char* s : specs) search_options.filespecs[search_options.filespec_count++].assign(view_of(s));
+        for (const char* s : patterns) search_options.filespecs[search_options.filespec_count++].assign(view_of(s));
     }
     // Log lines land in a buffer that is never written out.
     void capture_log()
