@@ -1,0 +1,102 @@
+// substitute_pattern and expand_template on any texts, and the report
+// formats around them: every result is written into a buffer exactly as large
+// as the text's maximum, so a write beyond it is an overrun the address
+// checker sees.
+//
+// Input: the first byte chooses which, the next bytes the sizes, the rest the
+// texts and the directory entry.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "driver/driver.h"
+#include "fuzz_support.h"
+#include "report/report.h"
+#include "support/strings.h"
+
+using fuzz::require;
+
+namespace {
+
+text_view view_of(const std::string& s) { return text_view(s.data(), static_cast<uint16_t>(s.size())); }
+
+bool occurs_in(text_view t, text_view pattern)
+{
+    for (uint16_t p = 0; p + pattern.length <= t.length; ++p)
+        if (same_text(text_view(t.chars + p, pattern.length), pattern)) return true;
+    return false;
+}
+
+// A text of capacity max whose characters live in a heap block of exactly max bytes.
+struct heap_text {
+    char* chars;
+    uint8_t length;
+    uint8_t max;
+
+    explicit heap_text(uint8_t m) : chars(static_cast<char*>(std::malloc(m))), length(0), max(m) {}
+    ~heap_text() { std::free(chars); }
+    text_ref ref() { return text_ref(chars, &length, max); }
+};
+
+void fuzz_substitute(FuzzedDataProvider& in)
+{
+    const uint8_t max = in.ConsumeIntegral<uint8_t>();
+    const std::string pattern = in.ConsumeRandomLengthString(8);
+    const std::string replacement = in.ConsumeRandomLengthString(300);
+    const std::string start = in.ConsumeRemainingBytesAsString();
+    if (pattern.empty()) return;
+
+    heap_text t(max);
+    t.ref().assign(view_of(start).first(255));
+    const std::string before(t.chars, t.length);
+    substitute_pattern(view_of(pattern), view_of(replacement).first(255), t.ref());
+    require(t.length <= max, "the text grew beyond its maximum");
+    if (!occurs_in(view_of(before), view_of(pattern)))
+        require(same_text(text_view(t.chars, t.length), view_of(before)), "a text without the pattern was changed");
+}
+
+void fuzz_template(FuzzedDataProvider& in)
+{
+    dir_entry entry{};
+    entry.attribute = in.ConsumeIntegral<uint8_t>();
+    entry.date_time = in.ConsumeIntegral<uint32_t>();
+    entry.size = in.ConsumeIntegral<int32_t>();
+    const uint8_t max = in.ConsumeIntegral<uint8_t>();
+    const bool second_level = in.ConsumeBool();
+    entry.name.assign(view_of(in.ConsumeRandomLengthString(12)));
+    const std::string directory = in.ConsumeRandomLengthString(255);
+    const std::string start_dir = in.ConsumeRandomLengthString(79);
+    const std::string templ = in.ConsumeRemainingBytesAsString();
+
+    entry_parts parts;
+    fill_entry_parts(entry, parts);
+    require(parts.base_name.length <= 8 && parts.extension.length <= 3 && parts.size_text.length == 12,
+            "the parts of a name are too long");
+    {
+        heap_text out(max);
+        expand_template(view_of(templ).first(255), entry, view_of(directory), parts, out.ref());
+        require(out.length <= max, "an expanded template is longer than its text");
+    }
+
+    search_options.custom_template.assign(view_of(templ));
+    search_options.start_dir.assign(view_of(start_dir));
+    for (uint8_t style = 1; style <= 14; ++style) {
+        heap_text line(max);
+        format_hit_line(entry, view_of(directory), style, line.ref(), second_level);
+        require(line.length <= max && line.length <= 127, "a hit line is longer than its text or 127");
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    fuzz::start_input();
+    FuzzedDataProvider in(data, size);
+    if (in.ConsumeBool())
+        fuzz_substitute(in);
+    else
+        fuzz_template(in);
+    return 0;
+}
