@@ -35,7 +35,27 @@ static void write_out(channel& c, const char* chars, uint16_t count)
 {
     if (count == 0) return;
     const uint8_t e = dos_write(c.handle, chars, count);
-    if (e != dos_ok && c.error == 0) c.error = e;
+    if (e == dos_ok) return;
+    if (c.error == 0) c.error = e;
+    c.kind = channel_failed;
+    c.used = 0;
+}
+
+// Writes out a full buffer up to its last line end and moves the line begun
+// after it to the front; a buffer without a line end goes out whole.
+static void flush_whole_lines(channel& c)
+{
+    uint16_t end = c.used;
+    if (c.line_end.length > 0) {
+        const char last = c.line_end.chars[c.line_end.length - 1];
+        while (end > 0 && c.buffer[end - 1] != last) --end;
+        if (end == 0) end = c.used;
+    }
+    write_out(c, c.buffer, end);
+    if (c.kind != channel_handle) return;
+    const uint16_t rest = static_cast<uint16_t>(c.used - end);
+    for (uint16_t k = 0; k < rest; ++k) c.buffer[k] = c.buffer[end + k];
+    c.used = rest;
 }
 
 void channel_flush(channel& c)
@@ -58,7 +78,8 @@ void channel_write(channel& c, text_view t)
             return;
         }
         for (uint16_t i = 0; i < t.length;) {
-            if (c.used == c.capacity) channel_flush(c);
+            if (c.used == c.capacity) flush_whole_lines(c);
+            if (c.kind != channel_handle) return;
             uint16_t n = static_cast<uint16_t>(c.capacity - c.used);
             if (n > t.length - i) n = static_cast<uint16_t>(t.length - i);
             for (uint16_t k = 0; k < n; ++k) c.buffer[c.used + k] = t.chars[i + k];
@@ -90,7 +111,7 @@ void channel_write_line(channel& c, text_view t)
 
 void channel_close(channel& c)
 {
-    if (c.kind == channel_handle) {
+    if (c.kind == channel_handle || c.kind == channel_failed) {
         channel_flush(c);
         const uint8_t e = dos_close(c.handle);
         if (e != dos_ok && c.error == 0) c.error = e;

@@ -1,16 +1,22 @@
 // Text channels: the screen, standard output and the log file.
 //
 // A channel is attached to the console facility or to a DOS handle. A handle
-// channel may have a buffer, written out when it is full, on flush and on
-// close. Write errors are kept in the channel (the first one), never reported
-// by the channel itself, and cleared by channel_discard_error.
+// channel may have a buffer, written out when it is full (then up to its last
+// line end, so that every write ends a line), on flush and on close. Write
+// errors are kept in the channel (the first one), never reported by the
+// channel itself, and cleared by channel_discard_error.
+//
+// A handle channel whose write fails takes nothing more until it is assigned
+// again: what reached the handle stays whole lines, a prefix of what was
+// written, never followed by text after a gap.
 #pragma once
 
 #include <cstdint>
 
 #include "support/text.h"
 
-enum channel_kind : uint8_t { channel_closed, channel_console, channel_handle };
+// channel_failed: a handle channel after a failed write; closing it still closes the handle.
+enum channel_kind : uint8_t { channel_closed, channel_console, channel_handle, channel_failed };
 
 struct channel {
     uint8_t kind;

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "dos/host/faults.h"
 #include "dos/host/host.h"
 #include "dos/host/host_test_hooks.h"
 
@@ -171,7 +172,9 @@ uint8_t dos_env_commit(const parent_environment& env)
     std::string temporary = file_block.path + ".XXXXXX";
     const int fd = mkstemp(temporary.data());
     if (fd < 0) return dos_error_of(errno);
-    bool written = write_whole(fd, file_block.image) && fchmod(fd, file_block.mode) == 0 && fsync(fd) == 0;
+    uint8_t code = dos_ok;
+    bool written = !fault_fires(fault_env_commit, code) && write_whole(fd, file_block.image) &&
+                   fchmod(fd, file_block.mode) == 0 && fsync(fd) == 0;
     int e = errno;
     if (close(fd) != 0 && written) {
         written = false;
@@ -183,7 +186,8 @@ uint8_t dos_env_commit(const parent_environment& env)
     }
     if (!written) {
         unlink(temporary.c_str());
-        const uint8_t code = dos_error_of(e);
+        if (code != dos_ok) return code;
+        code = dos_error_of(e);
         return code == dos_error_read_fault ? dos_error_write_fault : code;
     }
     return dos_ok;

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "dos/host/faults.h"
 #include "dos/host/host.h"
 
 extern char** environ;
@@ -24,6 +25,7 @@ static bool is_posix_shell(const std::string& program)
 uint8_t dos_execute(text_view program, text_view tail, uint16_t& return_word)
 {
     return_word = 0;
+    if (uint8_t fault; fault_fires(fault_execute, fault)) return fault;
     const std::string path = program.empty() ? std::string("/bin/sh") : std::string(program.chars, program.length);
     std::string command(tail.chars, tail.length);
     if (command.size() >= 2 && command[0] == '/' && (command[1] == 'c' || command[1] == 'C'))
@@ -73,5 +75,6 @@ void dos_terminate(uint8_t code)
 {
     dos_run_exit_procedures();
     console_restore_terminal();
+    fault_report_at_exit(code);
     _exit(code);
 }
