@@ -16,9 +16,14 @@ void close_log_on_exit();
 // Installs close_log_on_exit, keeping the procedure installed before it.
 void install_close_log_on_exit();
 
-// Clears the screen line, shows the halt text, closes the screen, ends the
-// process with the code; the exit procedures run.
+// Writes out standard output and the log, clears the screen line, shows a
+// warning for each of the two whose writes failed, shows the halt text,
+// closes the screen, ends the process with the code; the exit procedures run.
 [[noreturn]] void halt_with_code(uint8_t code);
+// Ends the run when the reader of standard output has gone (a pipe closed
+// early): nothing more is written to it, no warning is shown for it, and the
+// run ends through halt_with_code(code), so the log is closed in order.
+[[noreturn]] void halt_output_gone(uint8_t code);
 // The message and a line end on the screen, then halt_with_code(code).
 [[noreturn]] void halt_with_message(uint8_t code, text_view message);
 // halt_with_message(1, message).

@@ -12,17 +12,34 @@ bool log_actions() { return search_options.action_code >= 10; }
 bool log_parameters() { return search_options.action_code >= 20; }
 bool log_statistics() { return search_options.action_code >= 30; }
 
+// One warning line for a channel whose writes failed during the run, such as
+// a log or a redirected standard output on a full disk; the run has gone on
+// without them, so the exit code stays what the run made it.
+[[gnu::noinline]] static void warn_write_failed(channel& c, text_view what)
+{
+    if (c.error == dos_ok) return;
+    channel_write(screen_output, "Warning: cannot write "_v);
+    channel_write(screen_output, what);
+    channel_write(screen_output, " (DOS error "_v);
+    channel_write_long(screen_output, c.error);
+    channel_write_line(screen_output, ")"_v);
+}
+
 void halt_with_code(uint8_t code)
 {
-    // Earlier write failures must not suppress what follows, and nothing that
-    // was written before the halt may stay in a buffer.
-    channel_discard_error(screen_output);
-    channel_discard_error(standard_output);
-    channel_discard_error(log_file);
+    // Nothing that was written before the halt may stay in a buffer; the log
+    // is written out here too, so that a failure of it can still be shown.
     channel_flush(standard_output);
+    channel_flush(log_file);
 
     move_cursor(1, cursor_row());
     clear_to_line_end();
+    warn_write_failed(standard_output, "standard output"_v);
+    warn_write_failed(log_file, "the log file"_v);
+    // Earlier write failures must not suppress what follows.
+    channel_discard_error(screen_output);
+    channel_discard_error(standard_output);
+    channel_discard_error(log_file);
     if (code == 1) {
         // The cursor stands at column 1 of a blank line, so CR LF leaves an
         // empty line above the text.
@@ -35,6 +52,13 @@ void halt_with_code(uint8_t code)
     }
     channel_close(screen_output);
     dos_terminate(code);
+}
+
+void halt_output_gone(uint8_t code)
+{
+    standard_output.kind = channel_closed;
+    standard_output.used = 0;
+    halt_with_code(code);
 }
 
 void halt_with_message(uint8_t code, text_view message)

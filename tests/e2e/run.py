@@ -81,12 +81,22 @@ pcspeaker=false
 BATCH_UNSAFE = set("<>|")
 
 CASE_KEYS = {"name", "tree", "drives", "cwd", "args", "env", "stdin", "only", "why", "expect",
-             "then", "keys", "console", "corrupt_program", "script"}
+             "then", "keys", "console", "corrupt_program", "script",
+             "many", "byte_names", "output", "timeout"}
 EXPECT_KEYS = {"exit", "stdout", "screen", "files", "vars"}
-TEXT_CHECK_KEYS = {"text", "contains", "lacks", "matches"}
+TEXT_CHECK_KEYS = {"text", "contains", "lacks", "matches", "line_count", "every_line"}
 FILE_CHECK_KEYS = TEXT_CHECK_KEYS | {"bytes"}
-TREE_FILE_KEYS = {"text", "bytes", "size", "time", "readonly", "offset"}
-TREE_DIR_KEYS = {"time"}
+TREE_FILE_KEYS = {"text", "bytes", "size", "time", "readonly", "offset", "link", "fifo", "unreadable"}
+TREE_DIR_KEYS = {"time", "unreadable"}
+# Tree entries that only a host file system holds: each stands alone in its table.
+HOST_ONLY_ENTRY_KEYS = {"link", "fifo"}
+# Where a link may point outside the tree: devices only.
+LINK_OUTSIDE_PREFIX = "/dev/"
+MANY_KEYS = {"count", "name", "text"}
+MANY_LIMIT = 100000
+# Standard output other than a file: closed, a device that is always full, or
+# a pipe whose reader takes the first N lines and closes it ("head N").
+OUTPUT_MODES = re.compile(r"closed|full|head ([1-9][0-9]{0,3})")
 
 
 class CaseError(Exception):
@@ -239,6 +249,7 @@ def validate_case(c: dict) -> None:
         _check_batch_safe(f"env.{name}", value, c)
     encode_text(c.get("args", "") + c.get("stdin", "") + "".join(env.values()), "case")
     block_after_sets(env)
+    validate_host_world(c)
 
     e = c.get("expect", {})
     _check_keys("expect", e, EXPECT_KEYS)
@@ -271,6 +282,17 @@ def validate_tree(where: str, tree) -> None:
             encode_text(value, f"{where}.{path!r}")
             continue
         _check_keys(f"{where}.{path!r}", value, TREE_DIR_KEYS if path.endswith("/") else TREE_FILE_KEYS)
+        special = HOST_ONLY_ENTRY_KEYS & set(value)
+        if special:
+            if len(value) != 1:
+                raise CaseError(f"{where}.{path!r}: {', '.join(sorted(special))} stands alone in its table")
+            if "fifo" in value and value["fifo"] is not True:
+                raise CaseError(f"{where}.{path!r}: fifo must be true")
+            if "link" in value:
+                validate_link(f"{where}.{path!r}", path, value["link"])
+            continue
+        if not isinstance(value.get("unreadable", False), bool):
+            raise CaseError(f"{where}.{path!r}: unreadable must be true or false")
         if "text" in value and "bytes" in value:
             raise CaseError(f"{where}.{path!r}: text or bytes, not both")
         file_contents(value)
@@ -278,6 +300,72 @@ def validate_tree(where: str, tree) -> None:
             parse_time(value["time"])
         if not isinstance(value.get("size", 0), int) or value.get("size", 0) < 0:
             raise CaseError(f"{where}.{path!r}: size must be a number of bytes")
+
+
+def validate_link(where: str, path: str, target) -> None:
+    """A link points inside the drive (relative to its own directory) or at a device."""
+    if not isinstance(target, str) or not target:
+        raise CaseError(f"{where}.link: expected the text of the link")
+    if target.startswith("/"):
+        if not target.startswith(LINK_OUTSIDE_PREFIX):
+            raise CaseError(f"{where}.link: a link may leave the tree only for a device ({LINK_OUTSIDE_PREFIX}...)")
+        return
+    resolved = os.path.normpath(os.path.join(os.path.dirname(path.strip("/")), target))
+    if resolved == ".." or resolved.startswith("../"):
+        raise CaseError(f"{where}.link: {target!r} leads out of the drive")
+
+
+def validate_host_world(c: dict) -> None:
+    """The fields that build what only a host file system holds (links, FIFOs,
+    unreadable entries, names of any byte, a standard output that is not a
+    file), the generated files, and the case's own time limit."""
+    def need_host(what: str) -> None:
+        if c.get("only") != "host":
+            raise CaseError(f'{what}: DOSBox cannot reproduce it: make the case only = "host" and say why')
+    trees = [("tree", c.get("tree", {}))] + [(f"drives.{k}", t) for k, t in c.get("drives", {}).items()]
+    for where, tree in trees:
+        for path, value in tree.items():
+            if isinstance(value, dict) and (HOST_ONLY_ENTRY_KEYS | {"unreadable"}) & set(value):
+                need_host(f"{where}.{path!r}")
+    many = c.get("many", {})
+    _check_keys("many", many, set(many))
+    for path, spec in many.items():
+        where = f"many.{path!r}"
+        if not path.endswith("/") or path.startswith("/") or ".." in Path(path).parts:
+            raise CaseError(f"{where}: expected a directory path inside the drive, ending in /")
+        _check_keys(where, spec, MANY_KEYS)
+        count = spec.get("count")
+        if not isinstance(count, int) or not 1 <= count <= MANY_LIMIT:
+            raise CaseError(f"{where}.count: expected a number from 1 to {MANY_LIMIT}")
+        name = spec.get("name")
+        try:
+            first, second = name.format(1), name.format(2)
+        except (AttributeError, IndexError, KeyError, ValueError):
+            raise CaseError(f"{where}.name: expected a name with one {{}} field for the number, "
+                            "such as F{:05d}.TXT") from None
+        if first == second or "/" in first or "\\" in first:
+            raise CaseError(f"{where}.name: every number must give a name of its own, without separators")
+        encode_text(first + spec.get("text", ""), where)
+    byte_names = c.get("byte_names", {})
+    _check_keys("byte_names", byte_names, set(byte_names))
+    for path, text in byte_names.items():
+        need_host(f"byte_names.{path!r}")
+        if not path.endswith("/") or path.startswith("/") or ".." in Path(path).parts:
+            raise CaseError(f"byte_names.{path!r}: expected a directory path inside the drive, ending in /")
+        if not isinstance(text, str):
+            raise CaseError(f"byte_names.{path!r}: expected the text every file holds")
+        encode_text(text, f"byte_names.{path!r}")
+    if "output" in c:
+        need_host("output")
+        if not isinstance(c["output"], str) or not OUTPUT_MODES.fullmatch(c["output"]):
+            raise CaseError('output: expected "closed", "full" or "head N"')
+        if c["output"] in ("closed", "full") and "stdout" in c.get("expect", {}):
+            raise CaseError(f"output {c['output']}: there is no standard output to check")
+        if c.get("then") or c.get("keys") or c.get("console") or c.get("script"):
+            raise CaseError("output: one run of the program, without then, keys, console or script")
+    timeout = c.get("timeout")
+    if timeout is not None and (not isinstance(timeout, int) or not 1 <= timeout <= 3600):
+        raise CaseError("timeout: expected a number of seconds from 1 to 3600")
 
 
 def validate_text_check(where: str, want, allowed: set[str]) -> None:
@@ -289,7 +377,11 @@ def validate_text_check(where: str, want, allowed: set[str]) -> None:
     for key in ("contains", "lacks", "matches"):
         if key in want and not (isinstance(want[key], list) and all(isinstance(x, str) for x in want[key])):
             raise CaseError(f"{where}.{key}: expected a list of texts")
-    for pattern in want.get("matches", []):
+    if "line_count" in want and (not isinstance(want["line_count"], int) or want["line_count"] < 0):
+        raise CaseError(f"{where}.line_count: expected a number of lines")
+    if "every_line" in want and not isinstance(want["every_line"], str):
+        raise CaseError(f"{where}.every_line: expected a regular expression")
+    for pattern in want.get("matches", []) + ([want["every_line"]] if "every_line" in want else []):
         try:
             re.compile(pattern)
         except re.error as err:
@@ -379,17 +471,27 @@ def build_tree(root: Path, tree: dict) -> None:
     root.mkdir(parents=True, exist_ok=True)
     dirs: dict[Path, int] = {root: parse_time(DEFAULT_TIME)}
     files: list[tuple[Path, int, bool]] = []
+    unreadable: list[Path] = []
     for path, value in tree.items():
         target = root / path.strip("/")
         for parent in list(target.parents)[: len(Path(path.strip("/")).parts) - 1]:
             dirs.setdefault(parent, parse_time(DEFAULT_TIME))
         table = value if isinstance(value, dict) else {}
         when = parse_time(table.get("time", DEFAULT_TIME))
+        if table.get("unreadable"):
+            unreadable.append(target)
         if path.endswith("/"):
             target.mkdir(parents=True, exist_ok=True)
             dirs[target] = when
             continue
         target.parent.mkdir(parents=True, exist_ok=True)
+        if "link" in table:
+            target.symlink_to(table["link"])
+            continue
+        if "fifo" in table:
+            os.mkfifo(target)
+            files.append((target, when, False))
+            continue
         data = file_contents(value)
         with open(target, "wb") as f:
             f.write(data)
@@ -403,6 +505,42 @@ def build_tree(root: Path, tree: dict) -> None:
     for d in sorted(dirs, key=lambda p: len(p.parts), reverse=True):
         d.mkdir(parents=True, exist_ok=True)
         os.utime(d, (dirs[d], dirs[d]))
+    for target in unreadable:  # last, since nothing can be made inside such a directory
+        target.chmod(target.stat().st_mode & ~0o444)
+
+
+def build_generated(root: Path, case: dict) -> None:
+    """The files a case has generated rather than listed: `many` numbered files
+    in a directory, and `byte_names`, one file for every byte from 1 to 255 a
+    host name can hold (all but "/"), named "X", the byte, "Y". They get the
+    default time, and so does the directory that holds them."""
+    when = parse_time(DEFAULT_TIME)
+    made: set[Path] = set()
+    for path, spec in case.get("many", {}).items():
+        d = root / path.strip("/")
+        d.mkdir(parents=True, exist_ok=True)
+        data = encode_text(spec.get("text", ""), "many")
+        for n in range(1, spec["count"] + 1):
+            target = d / spec["name"].format(n)
+            with open(target, "wb") as f:
+                f.write(data)
+            os.utime(target, (when, when))
+        made.add(d)
+    for path, text in case.get("byte_names", {}).items():
+        d = root / path.strip("/")
+        d.mkdir(parents=True, exist_ok=True)
+        data = encode_text(text, "byte_names")
+        for b in range(1, 256):
+            if b == ord("/"):
+                continue
+            target = os.path.join(os.fsencode(d), b"X" + bytes([b]) + b"Y")
+            with open(target, "wb") as f:
+                f.write(data)
+            os.utime(target, (when, when))
+        made.add(d)
+    for d in sorted(made, key=lambda p: len(p.parts), reverse=True):
+        for p in [d] + [q for q in d.parents if q != root and root in q.parents]:
+            os.utime(p, (when, when))
 
 
 def find_path(root: Path, relative: str) -> Path | None:
@@ -538,16 +676,29 @@ class Outcome:
     detail: str = ""         # extra text shown with -v
 
 
-def run_process(argv: list, timeout: int, merge: bool = False,
+def run_process(argv: list, timeout: int, merge: bool = False, output: str = "",
                 **kw) -> tuple[subprocess.CompletedProcess | None, str]:
     """Runs a program in a session of its own and ends that session if the
     program outlives timeout seconds. With merge, standard output and standard
-    error arrive together as standard error, as a terminal would show them."""
+    error arrive together as standard error, as a terminal would show them.
+    output, when given, is a case's standard output other than a file: closed,
+    full (/dev/full), or "head N", a pipe read for N lines and then closed."""
+    head = int(output.split()[1]) if output.startswith("head") else 0
+    stdout: int | object = subprocess.PIPE
+    if output == "full":
+        stdout = open("/dev/full", "wb")
+    elif output == "closed":
+        kw["preexec_fn"] = lambda: os.close(1)
+    if head:
+        return run_with_head(argv, timeout, head, **kw)
     try:
-        p = subprocess.Popen(argv, start_new_session=True, stdout=subprocess.PIPE,
+        p = subprocess.Popen(argv, start_new_session=True, stdout=stdout,
                              stderr=subprocess.STDOUT if merge else subprocess.PIPE, **kw)
     except OSError as e:
         return None, f"cannot start {argv[0]}: {e}"
+    finally:
+        if stdout is not subprocess.PIPE:
+            stdout.close()
     try:
         out, err = p.communicate(timeout=timeout)
     except subprocess.TimeoutExpired:
@@ -556,7 +707,61 @@ def run_process(argv: list, timeout: int, merge: bool = False,
         return None, f"did not finish within {timeout} s"
     if merge:
         out, err = b"", out
-    return subprocess.CompletedProcess(argv, p.returncode, out, err), ""
+    return subprocess.CompletedProcess(argv, p.returncode, out or b"", err), ""
+
+
+def run_with_head(argv: list, timeout: int, lines: int,
+                  **kw) -> tuple[subprocess.CompletedProcess | None, str]:
+    """Runs a program whose standard output is a pipe that a reader closes
+    after the first lines, as `program | head -N` does; the standard output
+    returned is those lines."""
+    import threading
+    with tempfile.TemporaryFile() as err_file:
+        try:
+            p = subprocess.Popen(argv, start_new_session=True, stdout=subprocess.PIPE, stderr=err_file, **kw)
+        except OSError as e:
+            return None, f"cannot start {argv[0]}: {e}"
+        taken: list[bytes] = []
+
+        def take():
+            for _ in range(lines):
+                line = p.stdout.readline()
+                if not line:
+                    break
+                taken.append(line)
+            p.stdout.close()
+
+        reader = threading.Thread(target=take, daemon=True)
+        reader.start()
+        try:
+            p.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            os.killpg(p.pid, signal.SIGKILL)
+            p.wait()
+            return None, f"did not finish within {timeout} s"
+        reader.join(timeout=5)
+        err_file.seek(0)
+        return subprocess.CompletedProcess(argv, p.returncode, b"".join(taken), err_file.read()), ""
+
+
+def unprivileged_user(case: Case) -> tuple[int, int] | None:
+    """The user and group a case runs as: the unprivileged user nobody when
+    the case has unreadable entries and the runner is root, who could read
+    them anyway; None to run as the runner."""
+    def has_unreadable(tree: dict) -> bool:
+        return any(isinstance(v, dict) and v.get("unreadable") for v in tree.values())
+    trees = [case.data.get("tree", {})] + list(case.data.get("drives", {}).values())
+    if os.geteuid() != 0 or not any(has_unreadable(t) for t in trees):
+        return None
+    import pwd
+    entry = pwd.getpwnam("nobody")
+    return entry.pw_uid, entry.pw_gid
+
+
+def hand_over(root: Path, user: tuple[int, int]) -> None:
+    """Gives the user everything under root, root included."""
+    for p in [root] + list(root.rglob("*")):
+        os.lchown(p, *user)
 
 
 def case_args(case: Case) -> str:
@@ -568,6 +773,7 @@ def make_drives(case: Case, root: Path) -> dict[str, Path]:
     """Builds drive C and the case's other drives under root."""
     drives = {"C": root / "C"}
     build_tree(drives["C"], case.data.get("tree", {}))
+    build_generated(drives["C"], case.data)
     for letter, tree in case.data.get("drives", {}).items():
         drives[letter.upper()] = root / letter.upper()
         build_tree(drives[letter.upper()], tree)
@@ -676,12 +882,18 @@ def run_host(case: Case, root: Path, koz: Path, timeout: int) -> Outcome:
     process_env.update({f"KOZ_DRIVE_{letter}": str(path) for letter, path in out.drives.items()})
     process_env.update({n.upper(): encode_text(v.rstrip(" "), "env") for n, v in env.items()})
     program = koz
-    if case.data.get("corrupt_program"):
+    user = unprivileged_user(case)
+    if case.data.get("corrupt_program") or user:
         program = root / "koz"
         shutil.copyfile(koz, program)
-        corrupt_last_byte(program)
+        if case.data.get("corrupt_program"):
+            corrupt_last_byte(program)
         program.chmod(0o755)
     cwd = host_cwd(case, out.drives["C"])
+    run_as = {}
+    if user:
+        hand_over(root, user)
+        run_as = {"user": user[0], "group": user[1], "extra_groups": []}
     stdout_all = b""
     screen = Screen()
     stderr_all = ""
@@ -706,7 +918,8 @@ def run_host(case: Case, root: Path, koz: Path, timeout: int) -> Outcome:
                 stdin = open(root / "stdin", "rb")
             try:
                 done, failure = run_process(argv, timeout, merge=bool(case.data.get("script")),
-                                            stdin=stdin, env=process_env, cwd=cwd)
+                                            output=case.data.get("output", ""),
+                                            stdin=stdin, env=process_env, cwd=cwd, **run_as)
             finally:
                 if stdin is not subprocess.DEVNULL:
                     stdin.close()
@@ -905,6 +1118,14 @@ def check_lines(label: str, lines: list[str], want, pad_blank: bool,
     for line in want.get("lacks", []):
         if line in lines:
             problems.append(f"{label} has the line {quoted(line)}")
+    counted = lines[:-1] if lines and lines[-1] == "" else lines  # a final line end ends the last line
+    if "line_count" in want and len(counted) != want["line_count"]:
+        problems.append(f"{label} has {len(counted)} lines, expected {want['line_count']}")
+    if "every_line" in want:
+        wrong = [line for line in counted if not re.fullmatch(want["every_line"], line)]
+        if wrong:
+            problems.append(f"{label}: {len(wrong)} lines do not match /{want['every_line']}/, the first "
+                            f"{quoted(wrong[0])}")
     patterns = want.get("matches", [])
     for i, pattern in enumerate(patterns):
         line = lines[i] if i < len(lines) else ("" if pad_blank else None)
@@ -913,7 +1134,8 @@ def check_lines(label: str, lines: list[str], want, pad_blank: bool,
         elif not re.fullmatch(pattern, line):
             problems.append(f"{label} line {i + 1} {quoted(line)} does not match /{pattern}/")
     if problems and ("contains" in want or "lacks" in want or "matches" in want):
-        problems += [f"{label} was:"] + (["  " + visible(x) for x in lines] or ["  (nothing)"])
+        shown = ["  " + visible(x) for x in lines[:60]] + (["  ..."] if len(lines) > 60 else [])
+        problems += [f"{label} was:"] + (shown or ["  (nothing)"])
     return problems
 
 
@@ -1015,11 +1237,13 @@ def run_case(case: Case, opts: argparse.Namespace) -> Result:
     if only and only != opts.build:
         return Result(case, "skipped")
     root = Path(tempfile.mkdtemp(prefix="koz-e2e-"))
+    # A case's own time limit is the least it gets.
+    own = case.data.get("timeout", 0)
     try:
         if opts.build == "host":
-            out = run_host(case, root, opts.koz, opts.timeout or HOST_TIMEOUT)
+            out = run_host(case, root, opts.koz, max(own, opts.timeout or HOST_TIMEOUT))
         else:
-            out = run_dos(case, root, opts.com, opts.helpers, opts.timeout or DOS_TIMEOUT)
+            out = run_dos(case, root, opts.com, opts.helpers, max(own, opts.timeout or DOS_TIMEOUT))
         problems = check_outcome(case, out, opts.build)
         return Result(case, "failed" if problems else "passed", problems, out.detail,
                       str(root) if opts.keep else "")
@@ -1029,9 +1253,13 @@ def run_case(case: Case, opts: argparse.Namespace) -> Result:
         return Result(case, "failed", [f"runner fault: {type(e).__name__}: {e}"])
     finally:
         if not opts.keep:
-            for p in root.rglob("*"):
-                if not p.is_symlink():
-                    p.chmod(0o755 if p.is_dir() else 0o644)
+            # Each directory is made readable before the walk lists it.
+            root.chmod(0o755)
+            for here, subdirs, names in os.walk(root):
+                for name in subdirs + names:
+                    p = Path(here, name)
+                    if not p.is_symlink():
+                        p.chmod(0o755 if p.is_dir() else 0o644)
             shutil.rmtree(root, ignore_errors=True)
 
 

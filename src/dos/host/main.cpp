@@ -1,7 +1,10 @@
 // The host program: the command tail from the arguments, the drive map from
 // the environment, then the run.
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <string>
 
@@ -16,15 +19,33 @@ static int refuse(const std::string& message)
     return 1;
 }
 
+// A standard handle the caller left closed is held by /dev/null, so that no
+// file the run opens (the log above all) takes its number and receives what
+// is meant for it; standard output is held read-only, so its writes fail and
+// are reported as the writes to any unwritable output are.
+static void hold_closed_standard_handles()
+{
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        const int held = open("/dev/null", fd == 2 ? O_WRONLY : O_RDONLY);
+        if (held >= 0 && held != fd) {
+            dup2(held, fd);
+            close(held);
+        }
+    }
+}
+
 int main(int argc, char** argv)
 {
+    hold_closed_standard_handles();
     text<127> tail;
     if (!host_build_command_tail(argc, argv, tail))
         return refuse("the command line is longer than the 127 characters DOS passes to a program");
     std::string problem;
     if (!host_load_configuration(problem)) return refuse(problem);
     host_set_command_tail(tail);
-    // A closed pipe makes a write fail, so the run reports it and ends in order.
+    // A closed pipe makes a write fail instead of ending the process, so the
+    // run ends in order (dos_write) with its log closed.
     signal(SIGPIPE, SIG_IGN);
     koz_main();
 }
