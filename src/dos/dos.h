@@ -37,11 +37,17 @@ constexpr uint16_t handle_standard_output = 1;
 constexpr uint16_t handle_standard_error = 2;
 
 // One directory entry as find first / find next deliver it.
+//
+// A platform that learns the size, date and time, and read-only bit of an entry
+// only by asking for them separately may deliver it with pending_details set:
+// the name and the other attribute bits are exact, size, date_time and
+// attr_read_only are not yet known. dos_complete_entry fills them in.
 struct dir_entry {
     uint8_t attribute;
     uint32_t date_time;  // packed, date in the high word (support/types.h)
     int32_t size;
     text<12> name;       // NAME.EXT, upper case
+    uint32_t pending_details;  // 0: complete; else the platform's reference for completing it
 };
 
 // One enumeration: the entry found last and the service's continuation bytes.
@@ -59,6 +65,11 @@ struct search_record {
 uint8_t dos_find_first(text_view directory, text_view name, uint8_t mask, search_record& r);
 // Find next (INT 21h 4Fh) for an enumeration begun by dos_find_first.
 uint8_t dos_find_next(search_record& r);
+// Fills in the size, date and time, and read-only bit of an entry delivered
+// with pending_details set, and clears it; a complete entry stays as it is.
+// Only the entry found last by an enumeration still in progress can be
+// completed (on DOS every entry arrives complete).
+void dos_complete_entry(dir_entry& entry);
 
 // Current drive, 0 for A (INT 21h 19h).
 uint8_t dos_current_drive();

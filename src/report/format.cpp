@@ -197,6 +197,12 @@ void expand_template(text_view template_text, const dir_entry& entry, text_view 
     }
 }
 
+bool report_reads_details()
+{
+    const uint8_t style = search_options.report_style;
+    return search_options.second_level_on || (style >= 5 && style <= 8) || style == 14;
+}
+
 void format_hit_line(const dir_entry& entry, text_view directory, uint8_t style, text_ref line, bool second_level)
 {
     // A hit line holds at most 127 characters, whatever text receives it.

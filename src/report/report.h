@@ -26,6 +26,10 @@ void dir_listing_line(const dir_entry& entry, text_ref out);  // 39 characters
 // second_level: the entry was found by a second-level search.
 void format_hit_line(const dir_entry& entry, text_view directory, uint8_t style, text_ref out,
                      bool second_level = false);
+// True when the line of a hit, or the second-level filespec made from it,
+// shows its size, date, time or attributes, so that an entry must be complete
+// (dos_complete_entry) before it is reported.
+bool report_reads_details();
 // Replaces the eight ~ codes in order; out (255, or 127 for a second-level
 // entry) receives the result.
 void expand_template(text_view template_text, const dir_entry& entry, text_view directory,

@@ -53,8 +53,20 @@ static inline scan_word folded_word(scan_word w)
     return w ^ (letters >> 2);
 }
 
-// True when one of the bytes of w is zero.
-static inline bool has_zero_byte(scan_word w) { return ((w - byte_ones) & ~w & byte_tops) != 0; }
+// Nonzero when one of the bytes of w is zero.
+static inline scan_word zero_byte_bits(scan_word w) { return (w - byte_ones) & ~w & byte_tops; }
+
+// The next word of bytes at p, folded in place when fold.
+static inline scan_word next_word(uint8_t* p, bool fold)
+{
+    scan_word w;
+    __builtin_memcpy(&w, p, word_bytes);
+    if (fold) {
+        w = folded_word(w);
+        __builtin_memcpy(p, &w, word_bytes);
+    }
+    return w;
+}
 
 bool scan_contents_bytes(contents_matcher& m, uint8_t* bytes, uint16_t count)
 {
@@ -67,17 +79,17 @@ bool scan_contents_bytes(contents_matcher& m, uint8_t* bytes, uint16_t count)
     uint16_t i = 0;
     while (i < count) {
         if (k == 0) {
-            // Nothing matched: a word at a time, folded in place, until a
-            // word holds the first byte of the text. This is where nearly all
-            // of a file's bytes go.
+            // Nothing matched: two words at a time, then one, folded in place,
+            // until a word holds the first byte of the text. This is where
+            // nearly all of a file's bytes go.
+            while (count - i >= 2 * word_bytes) {
+                const scan_word w = next_word(bytes + i, fold) ^ first_bytes;
+                const scan_word v = next_word(bytes + i + word_bytes, fold) ^ first_bytes;
+                if (zero_byte_bits(w) | zero_byte_bits(v)) break;
+                i = static_cast<uint16_t>(i + 2 * word_bytes);
+            }
             while (count - i >= word_bytes) {
-                scan_word w;
-                __builtin_memcpy(&w, bytes + i, word_bytes);
-                if (fold) {
-                    w = folded_word(w);
-                    __builtin_memcpy(bytes + i, &w, word_bytes);
-                }
-                if (has_zero_byte(w ^ first_bytes)) break;
+                if (zero_byte_bits(next_word(bytes + i, fold) ^ first_bytes)) break;
                 i = static_cast<uint16_t>(i + word_bytes);
             }
             if (i == count) break;

@@ -19,7 +19,12 @@ void recurs_dir_search(text_view directory);
 // comparison: space with /R sets skip_requested, ESC halts with code 1.
 void check_keyboard();
 
-// True when the entry passes the test chain for one of the filespecs.
+// Completes an entry delivered without its size, date and read-only bit when
+// a filter of the run reads them and its name passes one of the filespecs,
+// so that the cheap name test decides first and no other entry costs more.
+void complete_entry_for_filters(dir_entry& entry);
+// True when the entry passes the test chain for one of the filespecs. The
+// entry must be complete, or complete_entry_for_filters have seen it.
 bool entry_is_hit(const dir_entry& entry, text_view directory);
 // One pass of the chain: name, attributes, date, size, contents.
 bool entry_passes_filters(const dir_entry& entry, text_view filespec, text_view directory);

@@ -84,7 +84,7 @@ void recurs_dir_search(text_view directory)
     search_record record;
     uint8_t error = dos_find_first(here, "*.*"_v, 0xFF, record);
     while (error == dos_ok) {
-        const dir_entry& entry = record.entry;
+        dir_entry& entry = record.entry;
         if (entry.name.length == 0 || entry.name.chars[0] == '.') {
             error = dos_find_next(record);
             continue;
@@ -103,7 +103,9 @@ void recurs_dir_search(text_view directory)
             }
         }
         if (log_statistics()) ++counts.files;
+        complete_entry_for_filters(entry);
         if (entry_is_hit(entry, here)) {
+            if (report_reads_details()) dos_complete_entry(entry);
             if (log_statistics()) ++counts.hits;
             if (first_hit_pending && search_options.recursion_text_on) write_recursion_text(here);
             if (search_options.second_level_on)

@@ -102,6 +102,7 @@ protected:
         uint8_t e = dos_find_first(text_view(), view_of(path), mask, r);
         if (error) *error = e;
         while (e == dos_ok) {
+            dos_complete_entry(r.entry);
             out.push_back(r.entry);
             e = dos_find_next(r);
         }
@@ -288,6 +289,55 @@ TEST_F(HostTree, AttributesDatesAndSizes)
         ASSERT_EQ(utimensat(AT_FDCWD, at("a/dated").c_str(), stamps, 0), 0);
         EXPECT_EQ(entry_named("C:\\A\\", "DATED").date_time, t.packed) << t.mtime;
     }
+}
+
+TEST_F(HostTree, EntriesArriveWithoutTheirStatusAndCompleteWhileTheirEnumerationLasts)
+{
+    // The walk's order: a subdirectory's entry is completed only after the
+    // enumeration of the subdirectory itself has run to its end.
+    make_dir("sub");
+    write_file(at("sub/inner.txt"), "in");
+    write_file(at("a.txt"), "ab");
+    write_file(at("ro.txt"), "12345");
+    ASSERT_EQ(chmod(at("ro.txt").c_str(), 0444), 0);
+    const timespec stamps[2] = {{0, 0}, {7258118400LL, 0}};  // modified in 2200
+    ASSERT_EQ(utimensat(AT_FDCWD, at("ro.txt").c_str(), stamps, 0), 0);
+    const struct {
+        const char* name;
+        uint8_t delivered;  // every bit but read-only is known from the directory
+        uint8_t completed;
+        int32_t size;
+    } cases[] = {
+        {"SUB", attr_directory, attr_directory, 0},
+        {"A.TXT", attr_archive, attr_archive, 2},
+        {"RO.TXT", attr_archive, attr_archive | attr_read_only, 5},
+    };
+    search_record r;
+    ASSERT_EQ(dos_find_first(text_view(), "C:\\*.*"_v, 0xFF, r), dos_ok);
+    EXPECT_EQ(r.entry.pending_details, 0u) << "the volume label is complete";
+    uint8_t seen = 0;
+    for (uint8_t e = dos_ok; e == dos_ok; e = dos_find_next(r)) {
+        for (const auto& c : cases) {
+            if (string_of(r.entry.name) != c.name) continue;
+            ++seen;
+            EXPECT_NE(r.entry.pending_details, 0u) << c.name;
+            EXPECT_EQ(r.entry.attribute, c.delivered) << c.name;
+            if (c.delivered & attr_directory) {
+                EXPECT_EQ(names("C:\\SUB\\*.TXT"), (Names{"INNER.TXT"}));
+            }
+            dos_complete_entry(r.entry);
+            EXPECT_EQ(r.entry.pending_details, 0u) << c.name;
+            EXPECT_EQ(r.entry.attribute, c.completed) << c.name;
+            EXPECT_EQ(r.entry.size, c.size) << c.name;
+            if (string_of(r.entry.name) == "RO.TXT") {
+                EXPECT_EQ(r.entry.date_time, pack_date_time(2107, 12, 31, 23, 59, 58));
+            }
+            const dir_entry done = r.entry;
+            dos_complete_entry(r.entry);  // a complete entry stays as it is
+            EXPECT_EQ(r.entry.date_time, done.date_time) << c.name;
+        }
+    }
+    EXPECT_EQ(seen, 3);
 }
 
 TEST_F(HostTree, EntriesBeyondThe255CharacterPathAreLeftOut)

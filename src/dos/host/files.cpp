@@ -6,10 +6,17 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 
+#include "diag/diag.h"
+#include "dos/host/faults.h"
 #include "dos/host/host.h"
 
 extern const text_view dos_line_end = "\n"_v;
+
+// The exit code of a run whose standard output pipe was closed early: 128 and
+// SIGPIPE, what a shell reports for a program such a pipe ended.
+constexpr uint8_t exit_reader_gone = 128 + SIGPIPE;
 
 // Handles that read as empty: devices, whose bytes are no file's contents and
 // may never end (a scan must not hang on them or disturb them).
@@ -34,8 +41,54 @@ struct file_target {
     std::string given;  // the last component cut to 8.3, its case as given
 };
 
+// The directory of the file found last, by the DOS text naming it (drive,
+// colon and backslash first, so that it never depends on a current
+// directory): a contents scan opens the files of one directory in turn, and
+// each then costs one look-up in its listing.
+namespace {
+struct found_directory {
+    uint32_t epoch;  // listing_epoch() when it was found, 0 for none
+    std::string dos_text;  // up to and including the last separator
+    std::string host_dir;
+    std::shared_ptr<const host_listing> listing;
+};
+found_directory last_found;
+
+bool is_path_separator(char c) { return c == '\\' || c == '/'; }
+}  // namespace
+
+static bool find_in_last_directory(text_view name, file_target& t)
+{
+    uint16_t cut = name.length;
+    while (cut > 0 && !is_path_separator(name.chars[cut - 1])) --cut;
+    if (last_found.epoch != listing_epoch() || cut == name.length || name.length > 255 ||
+        last_found.dos_text.size() != cut || last_found.dos_text.compare(0, cut, name.chars, cut) != 0)
+        return false;
+    const std::string given(name.chars + cut, name.length - cut);
+    if (given == "." || given == "..") return false;
+    const host_entry* e = find_dos_name(*last_found.listing, dos_component_form(given));
+    if (!e) return false;
+    t.host_dir = last_found.host_dir;
+    t.entry = e;
+    t.holder = last_found.listing;
+    t.given = dos_component_form(given, false);
+    return true;
+}
+
+static void remember_directory(text_view name, const file_target& t)
+{
+    uint16_t cut = name.length;
+    while (cut > 0 && !is_path_separator(name.chars[cut - 1])) --cut;
+    if (!t.entry || !t.holder || cut < 3 || name.chars[1] != ':' || !is_path_separator(name.chars[2])) return;
+    last_found.epoch = listing_epoch();
+    last_found.dos_text.assign(name.chars, cut);
+    last_found.host_dir = t.host_dir;
+    last_found.listing = t.holder;
+}
+
 static uint8_t find_target(text_view name, file_target& t)
 {
+    if (find_in_last_directory(name, t)) return dos_ok;
     dos_path path;
     uint8_t error = parse_dos_path(name, path);
     if (error != dos_ok) return error;
@@ -44,6 +97,7 @@ static uint8_t find_target(text_view name, file_target& t)
     if (error != dos_ok) return error;
     t.given = path.last_given;
     t.entry = look_up_name(t.host_dir, path.parts.back(), t.holder);
+    remember_directory(name, t);
     if (!t.entry) {
         // The directory itself may be what is missing.
         struct stat st;
@@ -55,15 +109,23 @@ static uint8_t find_target(text_view name, file_target& t)
 uint8_t dos_open_read(text_view name, uint16_t& handle)
 {
     handle = 0;
+    if (uint8_t fault; fault_fires(fault_open, fault)) return fault;
     file_target t;
     const uint8_t error = find_target(name, t);
     if (error != dos_ok) return error;
     if (!t.entry) return dos_error_file_not_found;
     // Opened without waiting, so that a FIFO without a writer does not hold
-    // the run; regular files are then read the ordinary way.
+    // the run; a regular file reads the same either way.
     const std::string host_path = host_join(t.host_dir, t.entry->host_name);
     const int fd = open(host_path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return dos_error_of(errno);
+    if (t.entry->kind == kind_regular) {
+        // The directory said what it is: a contents scan over a tree of files
+        // costs no status call per file.
+        set_reads_empty(fd, false);
+        handle = static_cast<uint16_t>(fd);
+        return dos_ok;
+    }
     struct stat st;
     if (fstat(fd, &st) != 0) {
         const int e = errno;
@@ -74,7 +136,6 @@ uint8_t dos_open_read(text_view name, uint16_t& handle)
         close(fd);
         return dos_error_access_denied;
     }
-    if (S_ISREG(st.st_mode)) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     set_reads_empty(fd, S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode));
     handle = static_cast<uint16_t>(fd);
     return dos_ok;
@@ -83,6 +144,7 @@ uint8_t dos_open_read(text_view name, uint16_t& handle)
 uint8_t dos_read(uint16_t handle, void* buffer, uint16_t count, uint16_t& got)
 {
     got = 0;
+    if (uint8_t fault; fault_fires(fault_read, fault)) return fault;
     if (handle < reads_empty.size() && reads_empty[handle]) return dos_ok;
     for (;;) {
         const ssize_t n = read(handle, buffer, count);
@@ -124,6 +186,7 @@ static bool is_creatable_name(const std::string& name)
 uint8_t dos_create(text_view name, uint16_t& handle)
 {
     handle = 0;
+    if (uint8_t fault; fault_fires(fault_log_create, fault)) return fault;
     file_target t;
     const uint8_t error = find_target(name, t);
     if (error != dos_ok) return error;
@@ -147,8 +210,19 @@ uint8_t dos_create(text_view name, uint16_t& handle)
     return dos_ok;
 }
 
+void host_undo_failed_write(uint16_t handle, uint32_t written)
+{
+    struct stat st;
+    if (written == 0 || fstat(handle, &st) != 0 || !S_ISREG(st.st_mode)) return;
+    const off_t at = lseek(handle, 0, SEEK_CUR);
+    if (at < static_cast<off_t>(written)) return;
+    if (ftruncate(handle, at - static_cast<off_t>(written)) == 0) lseek(handle, at - static_cast<off_t>(written), SEEK_SET);
+}
+
 uint8_t dos_write(uint16_t handle, const void* bytes, uint16_t count)
 {
+    if (uint8_t fault; fault_fires(write_fault_service(handle), fault))
+        return fault_failed_write(handle, bytes, count, fault);
     const char* p = static_cast<const char*>(bytes);
     uint16_t left = count;
     while (left > 0) {
@@ -158,7 +232,10 @@ uint8_t dos_write(uint16_t handle, const void* bytes, uint16_t count)
             left = static_cast<uint16_t>(left - n);
             continue;
         }
-        if (n == 0) return dos_error_disk_full;
+        if (n == 0) {
+            host_undo_failed_write(handle, static_cast<uint32_t>(count - left));
+            return dos_error_disk_full;
+        }
         if (errno == EINTR) continue;
         if (errno == EAGAIN || errno == EWOULDBLOCK) {
             // A standard stream left non-blocking by another program.
@@ -166,7 +243,12 @@ uint8_t dos_write(uint16_t handle, const void* bytes, uint16_t count)
             poll(&w, 1, -1);
             continue;
         }
+        // The reader of standard output has gone (koz ... | head -1): what
+        // follows could only be lost, so the run ends now, as a program ended
+        // by the closed pipe would, but through the halt, so the log is whole.
+        if (errno == EPIPE && handle == handle_standard_output) halt_output_gone(exit_reader_gone);
         const uint8_t e = dos_error_of(errno);
+        host_undo_failed_write(handle, static_cast<uint32_t>(count - left));
         return e == dos_error_read_fault ? dos_error_write_fault : e;
     }
     return dos_ok;

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "dos/host/faults.h"
 #include "dos/host/host.h"
 
 void fcb_form(const std::string& name, char out[11])
@@ -73,21 +74,21 @@ static int32_t clamped_size(off_t size)
     return size > 2147483647 ? 2147483647 : static_cast<int32_t>(size);
 }
 
-void entry_details(const std::string& host_path, const std::string& host_name, host_kind kind, host_details& out)
+void entry_details(const char* host_path, bool hidden, host_kind kind, host_details& out)
 {
     out.present = true;
     out.attribute = 0;
     out.date_time = dos_date_time_of(0);
     out.size = 0;
-    const uint8_t hidden = (!host_name.empty() && host_name[0] == '.') ? attr_hidden : 0;
+    const uint8_t hidden_bit = hidden ? attr_hidden : 0;
     struct stat st;
-    if (lstat(host_path.c_str(), &st) != 0) {
+    if (lstat(host_path, &st) != 0) {
         // Gone since the directory was read: not delivered. Otherwise what
         // the directory said is all there is to know.
         if (errno == ENOENT) out.present = false;
-        out.attribute = static_cast<uint8_t>(hidden | (kind == kind_directory  ? attr_directory
-                                                       : kind == kind_regular ? attr_archive
-                                                                              : attr_system));
+        out.attribute = static_cast<uint8_t>(hidden_bit | (kind == kind_directory  ? attr_directory
+                                                           : kind == kind_regular ? attr_archive
+                                                                                  : attr_system));
         return;
     }
     // A symbolic link shows what it points to, but a link to a directory is a
@@ -96,12 +97,12 @@ void entry_details(const std::string& host_path, const std::string& host_name, h
     bool is_link_to_directory = false;
     if (S_ISLNK(st.st_mode)) {
         struct stat target;
-        if (stat(host_path.c_str(), &target) == 0) {
+        if (stat(host_path, &target) == 0) {
             st = target;
             is_link_to_directory = S_ISDIR(target.st_mode);
         }
     }
-    uint8_t attribute = hidden;
+    uint8_t attribute = hidden_bit;
     if (S_ISDIR(st.st_mode) && !is_link_to_directory && kind == kind_directory)
         attribute |= attr_directory;
     else if (S_ISREG(st.st_mode))
@@ -130,7 +131,6 @@ struct search_slot {
     uint16_t directory_length;  // of the DOS directory text, trailing backslash included
     bool is_root;
     uint8_t drive;
-    uint32_t directory_date_time;  // for "." and ".."
 };
 
 search_slot slots[search_slot_count];
@@ -180,9 +180,36 @@ void set_name(dir_entry& e, const std::string& name)
     e.name.assign(text_view(name.data(), static_cast<uint16_t>(name.size())));
 }
 
+// The host path of an entry of a listing, valid until the next call. The
+// buffer keeps its capacity, so that a walk allocates nothing here.
+const char* host_path_of(const host_listing& listing, const host_entry& e)
+{
+    static std::string path;
+    path.assign(listing.host_dir);
+    if (path.empty() || path.back() != '/') path.push_back('/');
+    path.append(e.host_name);
+    return path.c_str();
+}
+
+bool same_name(const text<12>& name, const std::string& dos_name)
+{
+    if (name.length != dos_name.size()) return false;
+    for (uint16_t i = 0; i < name.length; ++i)
+        if (name.chars[i] != dos_name[i]) return false;
+    return true;
+}
+
+// The reference an entry delivered without its details carries: the slot
+// (plus one, so that it is never 0) and the position in the enumeration.
+uint32_t details_reference(uint8_t index, uint32_t position) { return (index + 1u) | position << 8; }
+
 // Fills r.entry from the entry at position and returns true when the slot's
 // mask and pattern let it through and its full DOS path fits 255 characters.
-bool deliver(const search_slot& s, uint32_t position, search_record& r)
+// Nothing is asked of the host for an entry that is not delivered, and the
+// status of a delivered one is left to dos_complete_entry: the directory
+// itself tells its kind, so every attribute bit but read-only is known.
+// A symbolic link is the exception: only its target tells what it is.
+bool deliver(const search_slot& s, uint8_t index, uint32_t position, search_record& r)
 {
     const uint32_t label_count = s.is_root ? 1 : 0;
     char fcb[11];
@@ -202,7 +229,7 @@ bool deliver(const search_slot& s, uint32_t position, search_record& r)
         fcb_form(dots, fcb);
         if (!fcb_matches(s.pattern, fcb)) return false;
         if (s.directory_length + dots.size() + 1 > 255) return false;
-        r.entry = dir_entry{attr_directory, s.directory_date_time, 0, {}};
+        r.entry = dir_entry{attr_directory, 0, 0, {}, details_reference(index, position + label_count)};
         set_name(r.entry, dots);
         return true;
     }
@@ -210,23 +237,22 @@ bool deliver(const search_slot& s, uint32_t position, search_record& r)
     fcb_form(e.dos_name, fcb);
     if (!fcb_matches(s.pattern, fcb)) return false;
     const uint8_t excluded = static_cast<uint8_t>((attr_hidden | attr_system | attr_directory) & ~s.mask);
-    // What the directory itself tells spares a status call for an entry the
-    // mask excludes; links are asked for what they point to first.
-    if (e.kind != kind_link) {
-        const uint8_t known = static_cast<uint8_t>((e.host_name[0] == '.' ? attr_hidden : 0) |
-                                                   (e.kind == kind_directory ? attr_directory
-                                                    : e.kind == kind_other   ? attr_system
-                                                                             : 0));
-        if (known & excluded) return false;
-    }
+    const bool hidden = e.host_name[0] == '.';
     const size_t path_length = s.directory_length + e.dos_name.size() + (e.kind == kind_directory ? 1 : 0);
     if (path_length > 255) return false;
-    // Every delivered entry is asked for its status here; an entry whose
-    // attribute, date and size were already known could skip it.
-    host_details d;
-    entry_details(host_join(s.listing->host_dir, e.host_name), e.host_name, e.kind, d);
-    if (!d.present || (d.attribute & excluded)) return false;
-    r.entry = dir_entry{d.attribute, d.date_time, d.size, {}};
+    if (e.kind == kind_link) {
+        host_details d;
+        entry_details(host_path_of(*s.listing, e), hidden, e.kind, d);
+        if (!d.present || (d.attribute & excluded)) return false;
+        r.entry = dir_entry{d.attribute, d.date_time, d.size, {}, 0};
+    } else {
+        const uint8_t attribute = static_cast<uint8_t>((hidden ? attr_hidden : 0) |
+                                                       (e.kind == kind_directory ? attr_directory
+                                                        : e.kind == kind_other   ? attr_system
+                                                                                 : attr_archive));
+        if (attribute & excluded) return false;
+        r.entry = dir_entry{attribute, 0, 0, {}, details_reference(index, position + label_count)};
+    }
     set_name(r.entry, e.dos_name);
     return true;
 }
@@ -239,7 +265,7 @@ uint8_t continue_from(uint8_t index, uint32_t position, search_record& r)
     s.last_use = ++use_clock;
     const uint32_t count = (s.is_root ? 1u : 0u) + 2u + static_cast<uint32_t>(s.listing->entries.size());
     for (; position < count; ++position) {
-        if (deliver(s, position, r)) {
+        if (deliver(s, index, position, r)) {
             save_state(r, index, s.generation, position + 1);
             return dos_ok;
         }
@@ -258,6 +284,7 @@ void forget_all_searches()
 uint8_t dos_find_first(text_view directory, text_view name, uint8_t mask, search_record& r)
 {
     save_state(r, 0, 0, 0);
+    if (uint8_t fault; fault_fires(fault_find_first, fault)) return fault;
     std::string joined(directory.chars, directory.length);
     joined.append(name.chars, name.length);
     if (joined.size() > 255) return dos_error_path_not_found;
@@ -290,17 +317,43 @@ uint8_t dos_find_first(text_view directory, text_view name, uint8_t mask, search
     s.directory_length = dos_directory_length(path, directory_parts);
     s.is_root = directory_parts == 0;
     s.drive = path.drive;
-    struct stat st;
-    s.directory_date_time = stat(host_dir.c_str(), &st) == 0 ? dos_date_time_of(st.st_mtim.tv_sec) : dos_date_time_of(0);
     return continue_from(index, 0, r);
 }
 
 uint8_t dos_find_next(search_record& r)
 {
+    if (uint8_t fault; fault_fires(fault_find_next, fault)) return fault;
     const uint8_t index = r.state[0];
     const uint32_t generation = state_word(r, 1);
     if (index >= search_slot_count || generation == 0 || !slots[index].listing ||
         slots[index].generation != generation)
         return dos_error_no_more_files;
     return continue_from(index, state_word(r, 5), r);
+}
+
+void dos_complete_entry(dir_entry& entry)
+{
+    const uint32_t reference = entry.pending_details;
+    if (reference == 0) return;
+    entry.pending_details = 0;
+    const uint32_t index = (reference & 0xFF) - 1;
+    if (index >= search_slot_count || !slots[index].listing) return;
+    const search_slot& s = slots[index];
+    const uint32_t label_count = s.is_root ? 1 : 0;
+    const uint32_t position = (reference >> 8) - label_count;
+    const host_listing& listing = *s.listing;
+    if (position < 2) {
+        // "." and "..": the date of the directory enumerated.
+        struct stat st;
+        entry.date_time = dos_date_time_of(stat(listing.host_dir.c_str(), &st) == 0 ? st.st_mtim.tv_sec : 0);
+        return;
+    }
+    if (position - 2 >= listing.entries.size()) return;
+    const host_entry& e = listing.entries[position - 2];
+    if (!same_name(entry.name, e.dos_name)) return;
+    host_details d;
+    entry_details(host_path_of(listing, e), e.host_name[0] == '.', e.kind, d);
+    entry.attribute = static_cast<uint8_t>(entry.attribute | (d.attribute & attr_read_only));
+    entry.date_time = d.date_time;
+    entry.size = d.size;
 }

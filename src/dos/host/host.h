@@ -123,17 +123,25 @@ bool fcb_matches(const char pattern[11], const char name[11]);
 void forget_all_searches();
 
 // The DOS attribute, date and time, and size of a host entry, from its status
-// (a symbolic link is followed to see what it points to).
+// (a symbolic link is followed to see what it points to); hidden when its
+// host name begins with a dot.
 struct host_details {
     bool present;  // false when the entry vanished
     uint8_t attribute;
     uint32_t date_time;
     int32_t size;
 };
-void entry_details(const std::string& host_path, const std::string& host_name, host_kind kind, host_details& out);
+void entry_details(const char* host_path, bool hidden, host_kind kind, host_details& out);
 // The packed DOS date and time of a host modification time, in local time,
 // clamped to 1980-01-01 00:00:00 .. 2107-12-31 23:59:58.
 uint32_t dos_date_time_of(int64_t seconds_since_epoch);
+
+// --- Files (files.cpp) ---------------------------------------------------------
+
+// Takes the last written bytes of a failed write out of a regular file again,
+// so that a failed write leaves the file as it was before the call (a log
+// never ends in a part of a line). Other handles keep what they took.
+void host_undo_failed_write(uint16_t handle, uint32_t written);
 
 // --- Errors (errors.cpp) --------------------------------------------------------
 

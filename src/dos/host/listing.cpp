@@ -4,20 +4,22 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <list>
 #include <unordered_map>
 
 #include "dos/host/host.h"
 
-// The kind readdir reports; an entry of unknown kind is asked for its status.
-static host_kind kind_of(DIR* d, const dirent* e)
+// The kind the directory reports; an entry of unknown kind is asked for its status.
+static host_kind kind_of(int directory_fd, const char* name, unsigned char type)
 {
-    unsigned char type = e->d_type;
     if (type == DT_UNKNOWN) {
         struct stat st;
-        if (fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return kind_other;
+        if (fstatat(directory_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return kind_other;
         if (S_ISDIR(st.st_mode)) return kind_directory;
         if (S_ISREG(st.st_mode)) return kind_regular;
         if (S_ISLNK(st.st_mode)) return kind_link;
@@ -35,36 +37,66 @@ static host_kind kind_of(DIR* d, const dirent* e)
     }
 }
 
+namespace {
+// The record getdents64 fills, one after the other in its buffer.
+struct linux_dirent64 {
+    uint64_t d_ino;
+    int64_t d_off;
+    unsigned short d_reclen;
+    unsigned char d_type;
+    char d_name[1];
+};
+
+// What a directory read is collected in; kept from one read to the next so
+// that a walk does not allocate them again for every directory.
+alignas(8) char directory_buffer[32768];
+std::vector<std::string> read_names;
+std::vector<host_kind> read_kinds;
+}  // namespace
+
 uint8_t read_listing(const std::string& host_dir, std::shared_ptr<const host_listing>& out)
 {
-    DIR* d = opendir(host_dir.c_str());
-    if (!d) {
+    // The directory is read straight through getdents64: no status call and
+    // no stream of its own, as a walk reads thousands of them.
+    const int fd = open(host_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
         const uint8_t e = dos_error_of(errno);
         return e == dos_error_file_not_found ? dos_error_path_not_found : e;
     }
-    std::vector<std::string> names;
-    std::vector<host_kind> kinds;
-    while (const dirent* e = readdir(d)) {
-        const std::string name(e->d_name);
-        if (name == "." || name == "..") continue;
-        names.push_back(name);
-        kinds.push_back(kind_of(d, e));
+    read_names.clear();
+    read_kinds.clear();
+    for (;;) {
+        const long got = syscall(SYS_getdents64, fd, directory_buffer, sizeof directory_buffer);
+        if (got <= 0) break;  // an error part way gives what was read, as readdir did
+        for (long at = 0; at < got;) {
+            const auto* e = reinterpret_cast<const linux_dirent64*>(directory_buffer + at);
+            at += e->d_reclen;
+            const char* name = e->d_name;
+            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+            read_names.emplace_back(name);
+            read_kinds.push_back(kind_of(fd, name, e->d_type));
+        }
     }
-    closedir(d);
+    close(fd);
 
-    const std::vector<std::string> dos = dos_names_for(names);
+    std::vector<std::string> dos = dos_names_for(read_names);
     auto listing = std::make_shared<host_listing>();
     listing->host_dir = host_dir;
-    listing->entries.reserve(names.size());
-    for (size_t i = 0; i < names.size(); ++i)
-        if (!dos[i].empty()) listing->entries.push_back(host_entry{std::move(names[i]), dos[i], kinds[i]});
-    auto& entries = listing->entries;
-    const auto by_dos_name = [](const host_entry& a, const host_entry& b) { return a.dos_name < b.dos_name; };
-    const auto split = std::stable_partition(entries.begin(), entries.end(),
-                                             [](const host_entry& e) { return e.kind == kind_directory; });
-    std::sort(entries.begin(), split, by_dos_name);
-    std::sort(split, entries.end(), by_dos_name);
-    listing->directory_count = static_cast<size_t>(split - entries.begin());
+    listing->entries.reserve(read_names.size());
+    size_t directories = 0;
+    for (size_t i = 0; i < read_names.size(); ++i) {
+        if (dos[i].empty()) continue;
+        if (read_kinds[i] == kind_directory) ++directories;
+        listing->entries.push_back(host_entry{std::move(read_names[i]), std::move(dos[i]), read_kinds[i]});
+    }
+    // DOS names are unique within a directory, so one sort gives the order.
+    std::sort(listing->entries.begin(), listing->entries.end(), [](const host_entry& a, const host_entry& b) {
+        const bool a_is_directory = a.kind == kind_directory;
+        const bool b_is_directory = b.kind == kind_directory;
+        if (a_is_directory != b_is_directory) return a_is_directory;
+        return a.dos_name < b.dos_name;
+    });
+    listing->directory_count = directories;
     out = std::move(listing);
     return dos_ok;
 }
@@ -88,12 +120,14 @@ constexpr size_t kept_listing_capacity = 256;
 
 struct kept_listing {
     std::shared_ptr<const host_listing> listing;
-    uint64_t last_use;
+    std::list<std::string>::iterator recency_place;
 };
 
 std::unordered_map<std::string, kept_listing> kept;
-uint64_t use_clock;
+std::list<std::string> recency;  // the kept directories, most recently used first
 uint32_t epoch = 1;  // raised whenever a kept listing is replaced or dropped
+
+void mark_used(kept_listing& k) { recency.splice(recency.begin(), recency, k.recency_place); }
 }  // namespace
 
 uint32_t listing_epoch() { return epoch; }
@@ -102,23 +136,30 @@ uint8_t cached_listing(const std::string& host_dir, bool fresh, std::shared_ptr<
 {
     const auto it = kept.find(host_dir);
     if (it != kept.end() && !fresh) {
-        it->second.last_use = ++use_clock;
+        mark_used(it->second);
         out = it->second.listing;
         return dos_ok;
     }
     if (it != kept.end()) ++epoch;
     const uint8_t error = read_listing(host_dir, out);
     if (error != dos_ok) {
-        if (it != kept.end()) kept.erase(it);
+        if (it != kept.end()) {
+            recency.erase(it->second.recency_place);
+            kept.erase(it);
+        }
         return error;
     }
-    if (it == kept.end() && kept.size() >= kept_listing_capacity) {
-        auto oldest = kept.begin();
-        for (auto k = kept.begin(); k != kept.end(); ++k)
-            if (k->second.last_use < oldest->second.last_use) oldest = k;
-        kept.erase(oldest);
+    if (it != kept.end()) {
+        it->second.listing = out;
+        mark_used(it->second);
+        return dos_ok;
     }
-    kept[host_dir] = kept_listing{out, ++use_clock};
+    if (kept.size() >= kept_listing_capacity) {
+        kept.erase(recency.back());
+        recency.pop_back();
+    }
+    recency.push_front(host_dir);
+    kept.emplace(host_dir, kept_listing{out, recency.begin()});
     return dos_ok;
 }
 
@@ -134,12 +175,17 @@ const host_entry* look_up_name(const std::string& host_dir, const std::string& d
 
 void forget_listing(const std::string& host_dir)
 {
-    kept.erase(host_dir);
+    const auto it = kept.find(host_dir);
+    if (it != kept.end()) {
+        recency.erase(it->second.recency_place);
+        kept.erase(it);
+    }
     ++epoch;
 }
 
 void forget_all_listings()
 {
     kept.clear();
+    recency.clear();
     ++epoch;
 }

@@ -1,7 +1,6 @@
 // 8.3 names for host names: the plain ones as they stand, upper-cased, every
 // other one under a deterministic alias BASE~N.EXT.
 #include <algorithm>
-#include <numeric>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -89,29 +88,41 @@ static void alias_parts(const std::string& host_name, std::string& base, std::st
 std::vector<std::string> dos_names_for(const std::vector<std::string>& host_names)
 {
     const size_t n = host_names.size();
-    std::vector<size_t> order(n);
-    std::iota(order.begin(), order.end(), size_t{0});
-    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return host_names[a] < host_names[b]; });
+    std::vector<std::string> result(n);
+    const auto by_host_name = [&](size_t a, size_t b) { return host_names[a] < host_names[b]; };
 
     // Plain names first, so that an alias never takes a name a host entry
-    // holds as it stands (an alias holds "~", which no plain name does).
-    std::vector<std::string> result(n);
-    std::unordered_set<std::string> taken;
-    taken.reserve(n * 2);
+    // holds as it stands (an alias holds "~", which no plain name does). Of
+    // plain names alike once upper-cased, the first in host byte order keeps
+    // the name; sorted by name and then by host name, it leads its run.
+    std::vector<size_t> plain;
     std::vector<size_t> needing_alias;
-    for (size_t i : order) {
+    plain.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
         if (is_plain_83_name(host_names[i])) {
-            std::string u = upcased(host_names[i]);
-            if (taken.insert(u).second) {
-                result[i] = std::move(u);
-                continue;
-            }
+            result[i] = upcased(host_names[i]);
+            plain.push_back(i);
+        } else {
+            needing_alias.push_back(i);
         }
-        needing_alias.push_back(i);
     }
+    std::sort(plain.begin(), plain.end(), [&](size_t a, size_t b) {
+        const int c = result[a].compare(result[b]);
+        return c != 0 ? c < 0 : host_names[a] < host_names[b];
+    });
+    for (size_t k = 1; k < plain.size(); ++k) {
+        if (result[plain[k]] == result[plain[k - 1]]) needing_alias.push_back(plain[k]);
+    }
+    for (size_t k = plain.size(); k-- > 1;)
+        if (result[plain[k]] == result[plain[k - 1]]) result[plain[k]].clear();
+    if (needing_alias.empty()) return result;
 
-    // The lowest free number for each stem, remembered so that many names of
-    // one stem do not each count up from 1.
+    // Aliases are handed out in host byte order, the lowest free number for
+    // each stem, remembered so that many names of one stem do not each count
+    // up from 1. Only other aliases can hold an alias's name.
+    std::sort(needing_alias.begin(), needing_alias.end(), by_host_name);
+    std::unordered_set<std::string> taken;
+    taken.reserve(needing_alias.size() * 2);
     std::unordered_map<std::string, uint32_t> next_number;
     for (size_t i : needing_alias) {
         std::string base, ext;

@@ -92,6 +92,7 @@ static uint8_t take_search_result(const real_registers& r, search_record& s)
     uint16_t n = 0;
     while (n < 12 && search_area.name[n]) ++n;
     e.name.assign(text_view(search_area.name, n));
+    e.pending_details = 0;
     return dos_ok;
 }
 
@@ -117,6 +118,9 @@ uint8_t dos_find_next(search_record& r)
     call_dos(regs);
     return take_search_result(regs, r);
 }
+
+// The search area holds everything find first and find next tell.
+void dos_complete_entry(dir_entry&) {}
 
 uint8_t dos_current_drive()
 {
