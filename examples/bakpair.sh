@@ -11,6 +11,6 @@ if [ $# -lt 1 ]; then
     echo "Usage: bakpair.sh FILESPEC [switches]" >&2
     exit 2
 fi
-spec=$1
+filespec=$1
 shift
-exec koz "$spec" /T1 /O0 '/U=~d~p~f.BAK' "$@"
+exec koz "$filespec" /T1 /O0 '/U=~d~p~f.BAK' "$@"

@@ -329,15 +329,15 @@ def validate_host_world(c: dict) -> None:
                 need_host(f"{where}.{path!r}")
     many = c.get("many", {})
     _check_keys("many", many, set(many))
-    for path, spec in many.items():
+    for path, pattern in many.items():
         where = f"many.{path!r}"
         if not path.endswith("/") or path.startswith("/") or ".." in Path(path).parts:
             raise CaseError(f"{where}: expected a directory path inside the drive, ending in /")
-        _check_keys(where, spec, MANY_KEYS)
-        count = spec.get("count")
+        _check_keys(where, pattern, MANY_KEYS)
+        count = pattern.get("count")
         if not isinstance(count, int) or not 1 <= count <= MANY_LIMIT:
             raise CaseError(f"{where}.count: expected a number from 1 to {MANY_LIMIT}")
-        name = spec.get("name")
+        name = pattern.get("name")
         try:
             first, second = name.format(1), name.format(2)
         except (AttributeError, IndexError, KeyError, ValueError):
@@ -345,7 +345,7 @@ def validate_host_world(c: dict) -> None:
                             "such as F{:05d}.TXT") from None
         if first == second or "/" in first or "\\" in first:
             raise CaseError(f"{where}.name: every number must give a name of its own, without separators")
-        encode_text(first + spec.get("text", ""), where)
+        encode_text(first + pattern.get("text", ""), where)
     byte_names = c.get("byte_names", {})
     _check_keys("byte_names", byte_names, set(byte_names))
     for path, text in byte_names.items():
@@ -516,12 +516,12 @@ def build_generated(root: Path, case: dict) -> None:
     default time, and so does the directory that holds them."""
     when = parse_time(DEFAULT_TIME)
     made: set[Path] = set()
-    for path, spec in case.get("many", {}).items():
+    for path, pattern in case.get("many", {}).items():
         d = root / path.strip("/")
         d.mkdir(parents=True, exist_ok=True)
-        data = encode_text(spec.get("text", ""), "many")
-        for n in range(1, spec["count"] + 1):
-            target = d / spec["name"].format(n)
+        data = encode_text(pattern.get("text", ""), "many")
+        for n in range(1, pattern["count"] + 1):
+            target = d / pattern["name"].format(n)
             with open(target, "wb") as f:
                 f.write(data)
             os.utime(target, (when, when))
