@@ -92,9 +92,14 @@ def main(argv):
     bss_start, bss_end = at('__bss_start'), at('__bss_end')
     stack_bottom, stack_top, program_end = at('__stack_bottom'), at('__stack_top'), at('__program_end')
     kept = at('__program_paragraphs') * 16
+    resident = at('__resident_paragraphs') * 16
+    transient_start, transient_end = at('__transient_start'), at('__transient_end')
     heap = s.get(HEAP_SYMBOL, (0, 0, ''))[1]
     com_size = os.path.getsize(com)
-    big_statics = sorted((v[1], k) for k, v in s.items() if v[2] in 'bB' and v[1] >= 512)
+    big_statics = sorted((v[1], k) for k, v in s.items()
+                         if v[2] in 'bB' and v[1] >= 512 and not transient_start <= v[0] < transient_end)
+    transient = sorted((v[1], k) for k, v in s.items()
+                       if v[2] in 'bBdD' and v[1] > 0 and transient_start <= v[0] < transient_end)
 
     def row(label, first, last, note=''):
         print(f'    {label:<14}{first:04X}h-{last:04X}h {last - first:6} bytes{note}')
@@ -112,8 +117,12 @@ def main(argv):
         print(f'{"":30}{size:6} {name}')
     print(f'    {"heap":<25}{heap:6} bytes, static, in the zeroed data')
     row('stack', stack_bottom, stack_top)
+    row('buffers', transient_start, transient_end, ', given to a command while it runs:')
+    for size, name in reversed(transient):
+        print(f'{"":30}{size:6} {name}')
     print(f'    {"free":<25}{SEGMENT - program_end:6} bytes')
     print(f'  kept from the PSP on: {kept} bytes ({kept // 16} paragraphs); the rest goes back to DOS')
+    print(f'  kept while a command runs: {resident} bytes ({resident // 16} paragraphs)')
     print(f'  file: {com_size} bytes of at most {COM_LIMIT}')
 
     problems = []

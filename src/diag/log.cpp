@@ -7,7 +7,10 @@
 #include "support/channel.h"
 #include "support/limits.h"
 
-static char log_buffer[log_buffer_size];      // the log file's output buffer
+// The log file's output buffer. In a section of its own: the DOS build gives
+// this memory to a command that the program starts; the buffer is written out
+// before every command (run_command), so it holds nothing then.
+[[gnu::section(".transient")]] static char log_buffer[log_buffer_size];
 static exit_procedure exit_procedure_before;  // installed before close_log_on_exit
 
 void open_log_file()

@@ -81,8 +81,11 @@ void run_command(text_view line)
             text<126> tail;
             tail.assign("/c "_v);
             tail.append(exec_line);
-            // What the hits wrote so far comes before what the command writes.
+            // What the hits wrote so far comes before what the command writes,
+            // and the log buffer is empty while the command runs (on DOS the
+            // command may use its memory).
             channel_flush(standard_output);
+            channel_flush(log_file);
             error = dos_execute(program.view().first(79), tail, return_word);
             if (error != dos_ok) return_word = 0;
         }

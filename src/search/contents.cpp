@@ -107,7 +107,9 @@ bool scan_contents_bytes(contents_matcher& m, uint8_t* bytes, uint16_t count)
     return false;
 }
 
-static uint8_t contents_buffer[contents_buffer_size];
+// In a section of its own: the DOS build gives this memory to a command that
+// the program starts, since the buffer holds nothing between two scans.
+[[gnu::section(".transient")]] static uint8_t contents_buffer[contents_buffer_size];
 static contents_matcher contents_match;
 
 // "<what>file name for contents. ", cut to 255 characters, to the I/O error report.

@@ -12,6 +12,10 @@
             these come from the file, right after the code
             zeroed data (.bss: static buffers, the heap arena), cleared by crt0
             stack, __stack_reserve bytes below __stack_top
+            transient buffers (section .transient: the contents scan's and the
+            log's), which DOS gets back while a command started by the
+            program runs (__resident_paragraphs), since neither holds anything
+            then
             __program_end: everything past it goes back to DOS (INT 21h 4Ah),
             so that a command the program starts gets it
 
@@ -63,11 +67,18 @@ SECTIONS {
     }
     __stack_bottom = __bss_end;
     __stack_top = __stack_bottom + __stack_reserve;
-    __program_end = __stack_top;
+    .transient ALIGN(__stack_top, 16) (NOLOAD) : {
+        __transient_start = .;
+        *(.transient .transient.*)
+        __transient_end = .;
+    }
+    __program_end = __transient_end;
     __program_paragraphs = __data_paragraph + ((__program_end + 15) >> 4);
+    __resident_paragraphs = __data_paragraph + ((__transient_start + 15) >> 4);
 
     /DISCARD/ : { *(.eh_frame*) *(.comment) *(.note*) *(.gnu.warning*) *(.fini_array*) *(.dtors*) }
 }
 
 ASSERT(__text_end <= 0xFFFC, "the code does not fit its 64 KiB segment")
-ASSERT(__stack_top <= 0xFFFC, "constants, data and stack do not fit their 64 KiB segment")
+ASSERT(__program_end <= 0xFFFC, "constants, data, stack and buffers do not fit their 64 KiB segment")
+ASSERT((__transient_start & 15) == 0, "the transient buffers must begin a paragraph")

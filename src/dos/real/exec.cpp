@@ -1,7 +1,10 @@
 // Load and execute a program (INT 21h 4B00h) and fetch its return word (4Dh).
 //
 // The program's memory block was cut to what it keeps at start, so the child
-// receives all the rest. DOS keeps neither SS:SP nor the other segment
+// receives all the rest; while the child runs, the block is cut further, to
+// below the transient buffers at its top (the contents scan's and the log's,
+// which the core has emptied before it starts a command), and restored when
+// the child has ended. DOS keeps neither SS:SP nor the other segment
 // registers across the call: the stack pointer and the data segment are saved
 // in the code segment, which CS reaches when DOS returns, and restored from there.
 #include "dos/dos.h"
@@ -43,6 +46,28 @@ asm(".pushsection .text.real_exec_state,\"ax\",@progbits\n"
 
 static far_pointer far_to(const void* p) { return far_pointer{offset_of(p), data_segment()}; }
 
+// INT 21h 4Ah on the program's own block (ES = the PSP segment).
+static bool resize_program_block(uint16_t paragraphs)
+{
+    uint32_t ax = 0x4A00, bx = paragraphs;
+    bool failed;
+    asm volatile("pushw %%es\n\tpushw %%cs\n\tpopw %%es\n\tint $0x21\n\tpopw %%es"
+                 : "+a"(ax), "+b"(bx), "=@ccc"(failed)
+                 :
+                 : "memory");
+    return !failed;
+}
+
+// The block cannot take its buffers back (the command left a resident
+// program behind them): the program cannot go on, and must not touch them.
+[[noreturn]] static void buffers_lost()
+{
+    static const char message[] = "Not enough memory to go on after the command\r\n$";
+    uint32_t ax = 0x0900, dx = offset_of(message);
+    asm volatile("int $0x21" : "+a"(ax), "+d"(dx) : : "memory");
+    for (;;) asm volatile("int $0x21" : : "a"(0x4C08) : "memory");
+}
+
 static void blank_fcb(fcb_image& f)
 {
     for (uint8_t& b : f.bytes) b = 0;
@@ -71,6 +96,7 @@ uint8_t dos_execute(text_view program, text_view tail, uint16_t& return_word)
     parameters.fcb1 = far_to(&exec_fcb1);
     parameters.fcb2 = far_to(&exec_fcb2);
 
+    resize_program_block(resident_paragraphs());
     uint32_t ax = 0x4B00, bx = offset_of(&parameters), dx = offset_of(exec_program);
     bool failed;
     asm volatile(
@@ -90,6 +116,7 @@ uint8_t dos_execute(text_view program, text_view tail, uint16_t& return_word)
         : "+a"(ax), "+b"(bx), "+d"(dx), "=@ccc"(failed)
         :
         : "memory", "ecx", "esi", "edi");
+    if (!resize_program_block(program_paragraphs())) buffers_lost();
     if (failed) return static_cast<uint8_t>(ax);
 
     real_registers r{};

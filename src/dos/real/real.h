@@ -106,6 +106,10 @@ constexpr uint16_t psp_command_tail = 0x80;   // count byte, characters, CR
 // code, data, zeroed data and stack (an absolute symbol of com.ld).
 extern "C" char __program_paragraphs[];
 inline uint16_t program_paragraphs() { return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(__program_paragraphs)); }
+// The same without the transient buffers at its top, which a command started
+// by the program may use while it runs.
+extern "C" char __resident_paragraphs[];
+inline uint16_t resident_paragraphs() { return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(__resident_paragraphs)); }
 
 // The ASCIIZ copy of a name that a service receives, made of two parts joined
 // (the second may be empty). False when the name does not fit DOS's 128 bytes
