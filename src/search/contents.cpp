@@ -68,6 +68,38 @@ static inline scan_word next_word(uint8_t* p, bool fold)
     return w;
 }
 
+// Where the machine has 64-bit words, sixteen bytes at a time as a vector
+// (the compiler's vector extension); the four-byte words of DOS use only the
+// word path above.
+constexpr bool scan_by_vector = sizeof(long) >= 8;
+using byte_vector = unsigned char __attribute__((vector_size(16)));
+
+// Templates, so that a build without 64-bit words never instantiates them
+// (their vector arguments would need registers it does not have).
+template <typename V>
+static inline V next_vector(uint8_t* p, bool fold)
+{
+    V w;
+    __builtin_memcpy(&w, p, sizeof w);
+    if (fold) {
+        const V letters = (V)((w >= 'a') & (w <= 'z'));
+        w -= letters & 0x20;
+        __builtin_memcpy(p, &w, sizeof w);
+    }
+    return w;
+}
+
+// True when one of the sixteen bytes of w is c.
+template <typename V>
+static inline bool vector_holds(V w, uint8_t c)
+{
+    const V same = (V)(w == c);
+    uint64_t low, high;
+    __builtin_memcpy(&low, &same, 8);
+    __builtin_memcpy(&high, reinterpret_cast<const char*>(&same) + 8, 8);
+    return (low | high) != 0;
+}
+
 bool scan_contents_bytes(contents_matcher& m, uint8_t* bytes, uint16_t count)
 {
     const uint8_t* const text = m.text;
@@ -79,9 +111,18 @@ bool scan_contents_bytes(contents_matcher& m, uint8_t* bytes, uint16_t count)
     uint16_t i = 0;
     while (i < count) {
         if (k == 0) {
-            // Nothing matched: two words at a time, then one, folded in place,
-            // until a word holds the first byte of the text. This is where
-            // nearly all of a file's bytes go.
+            // Nothing matched: two vectors or two words at a time, then one
+            // word, folded in place, until one holds the first byte of the
+            // text. This is where nearly all of a file's bytes go.
+            if constexpr (scan_by_vector) {
+                constexpr uint16_t step = sizeof(byte_vector);
+                while (count - i >= 2 * step) {
+                    const bool a = vector_holds(next_vector<byte_vector>(bytes + i, fold), text[0]);
+                    const bool b = vector_holds(next_vector<byte_vector>(bytes + i + step, fold), text[0]);
+                    if (a || b) break;
+                    i = static_cast<uint16_t>(i + 2 * step);
+                }
+            }
             while (count - i >= 2 * word_bytes) {
                 const scan_word w = next_word(bytes + i, fold) ^ first_bytes;
                 const scan_word v = next_word(bytes + i + word_bytes, fold) ^ first_bytes;
