@@ -10,10 +10,10 @@
 #include <string>
 
 #include "dos/host/host.h"
+#include "text_helpers.h"
 
 namespace {
 
-text_view view_of(const std::string& s) { return text_view(s.data(), static_cast<uint16_t>(s.size())); }
 
 TEST(HostExecute, ShellsAndOtherInterpreters)
 {

@@ -16,10 +16,10 @@
 
 #include "dos/host/host.h"
 #include "dos/host/host_test_hooks.h"
+#include "text_helpers.h"
 
 namespace {
 
-text_view view_of(const std::string& s) { return text_view(s.data(), static_cast<uint16_t>(s.size())); }
 std::string string_of(text_view v) { return std::string(v.chars, v.length); }
 
 void write_file(const std::string& path, const std::string& contents)

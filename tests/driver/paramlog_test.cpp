@@ -8,10 +8,10 @@
 #include "driver/driver.h"
 #include "support/channel.h"
 #include "switches/switches.h"
+#include "text_helpers.h"
 
 namespace {
 
-text_view view_of(const std::string& s) { return text_view(s.data(), static_cast<uint16_t>(s.size())); }
 
 char log_buffer[8192];
 

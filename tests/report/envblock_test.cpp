@@ -8,10 +8,10 @@
 
 #include "report/env_image.h"
 #include "report/report.h"
+#include "text_helpers.h"
 
 namespace {
 
-text_view view_of(const std::string& s) { return text_view(s.data(), static_cast<uint16_t>(s.size())); }
 
 // Block images are written with '|' for each NUL and padded with NULs to
 // their size; a name or value in these tables never holds '|'.

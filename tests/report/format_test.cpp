@@ -6,11 +6,10 @@
 
 #include "driver/driver.h"
 #include "report/report.h"
+#include "text_helpers.h"
 
 namespace {
 
-text_view view_of(const std::string& s) { return text_view(s.data(), static_cast<uint16_t>(s.size())); }
-std::string str(text_view v) { return std::string(v.chars, v.length); }
 
 dir_entry make_entry(const char* name, int32_t size, uint32_t stamp, uint8_t attribute)
 {

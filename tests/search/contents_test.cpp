@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "search/contents_scan.h"
+#include "text_helpers.h"
 
 namespace {
 
-text_view view_of(const std::string& s) { return text_view(s.data(), static_cast<uint16_t>(s.size())); }
 
 // Feeds the chunks in order, as successive reads; the index of the chunk in
 // which the text was completed, or -1.

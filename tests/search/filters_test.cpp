@@ -7,10 +7,10 @@
 #include "driver/driver.h"
 #include "search/search.h"
 #include "support/channel.h"
+#include "text_helpers.h"
 
 namespace {
 
-text_view view_of(const char* s) { return text_view(s, static_cast<uint16_t>(std::char_traits<char>::length(s))); }
 
 dir_entry entry_with(uint8_t attribute, int32_t size, uint32_t stamp)
 {
@@ -104,6 +104,10 @@ void show_screen_capture()
 
 void parse_with_screen_captured(const char* text)
 {
+    // Channels left failed by tests that ran earlier in the same process
+    // would add their warnings to the halt text.
+    log_file = channel{};
+    standard_output = channel{};
     assign_handle_channel(screen_output, 0xFFF0, screen_capture, sizeof screen_capture - 1, "\n"_v);
     dos_install_exit_procedure(show_screen_capture);
     parse_attribute_filter(view_of(text));

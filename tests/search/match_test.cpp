@@ -6,10 +6,10 @@
 #include "driver/driver.h"
 #include "search/search.h"
 #include "support/channel.h"
+#include "text_helpers.h"
 
 namespace {
 
-text_view view_of(const char* s) { return text_view(s, static_cast<uint16_t>(std::char_traits<char>::length(s))); }
 
 struct name_case {
     const char* pattern;

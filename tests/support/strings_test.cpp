@@ -4,10 +4,10 @@
 #include <string>
 
 #include "support/strings.h"
+#include "text_helpers.h"
 
 namespace {
 
-text_view view_of(const std::string& s) { return text_view(s.data(), static_cast<uint16_t>(s.size())); }
 std::string string_of(text_view v) { return std::string(v.chars, v.length); }
 
 TEST(StringsUpcase, AsciiOnlyLettersChange)

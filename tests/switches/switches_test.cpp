@@ -8,10 +8,10 @@
 
 #include "support/channel.h"
 #include "switches/switches.h"
+#include "text_helpers.h"
 
 namespace {
 
-text_view view_of(const std::string& s) { return text_view(s.data(), static_cast<uint16_t>(s.size())); }
 std::string string_of(text_view v) { return std::string(v.chars, v.length); }
 
 // Parses a line as the program does: the line followed by one blank.
