@@ -36,108 +36,78 @@ void prepare_contents_matcher(contents_matcher& m, text_view search_text, bool c
 // (c - 'a') < 26 as an unsigned test: a to z.
 static inline uint8_t folded(uint8_t c) { return static_cast<uint8_t>(c - (static_cast<uint8_t>(c - 'a') < 26 ? 32 : 0)); }
 
-// The scan takes a machine word of bytes at a time: eight on the host, four
-// on DOS, where a long has 32 bits.
+// While nothing is matched, the scan skips ahead to the next byte that may
+// begin the text: one whose value, with the bits of `spread` set, is `key`.
+// For a letter of a text whose case does not count, spread is 20h, so both
+// cases pass; otherwise it is 0 and only the byte itself passes.
+//
+// It takes a machine word of bytes at a time: eight on the host, four on DOS,
+// where a long has 32 bits.
 using scan_word = unsigned long;
 constexpr scan_word byte_ones = static_cast<scan_word>(~scan_word{0}) / 0xFF;  // 0101...01h
 constexpr scan_word byte_tops = byte_ones * 0x80;                               // 8080...80h
 constexpr uint8_t word_bytes = sizeof(scan_word);
 
-// A word of bytes with a to z upper-cased. For each byte h of the low seven
-// bits, h + 1Fh reaches 80h from 'a' on and h + 05h from '{' on; neither sum
-// carries into the next byte. A byte with its own top bit set is no letter.
-static inline scan_word folded_word(scan_word w)
-{
-    const scan_word h = w & ~byte_tops;
-    const scan_word letters = (h + byte_ones * 0x1F) & ~(h + byte_ones * 0x05) & ~w & byte_tops;
-    return w ^ (letters >> 2);
-}
-
 // Nonzero when one of the bytes of w is zero.
 static inline scan_word zero_byte_bits(scan_word w) { return (w - byte_ones) & ~w & byte_tops; }
 
-// The next word of bytes at p, folded in place when fold.
-static inline scan_word next_word(uint8_t* p, bool fold)
+// Nonzero when one of the bytes at p may begin the text.
+static inline scan_word word_has_key(const uint8_t* p, scan_word spread, scan_word key)
 {
     scan_word w;
     __builtin_memcpy(&w, p, word_bytes);
-    if (fold) {
-        w = folded_word(w);
-        __builtin_memcpy(p, &w, word_bytes);
-    }
-    return w;
+    return zero_byte_bits((w | spread) ^ key);
 }
 
-// Where the machine has 64-bit words, sixteen bytes at a time as a vector
-// (the compiler's vector extension); the four-byte words of DOS use only the
-// word path above.
+// Where the machine has 64-bit words, sixty-four bytes at a time as four
+// vectors of sixteen (the compiler's vector extension); the four-byte words
+// of DOS use only the word path above.
 constexpr bool scan_by_vector = sizeof(long) >= 8;
 using byte_vector = unsigned char __attribute__((vector_size(16)));
 
-// Templates, so that a build without 64-bit words never instantiates them
-// (their vector arguments would need registers it does not have).
+// A template, so that a build without 64-bit words never instantiates it
+// (its vector arguments would need registers it does not have). True when
+// one of the 64 bytes at p may begin the text.
 template <typename V>
-static inline V next_vector(uint8_t* p, bool fold)
+static inline bool block_has_key(const uint8_t* p, uint8_t spread, uint8_t key)
 {
-    V w;
-    __builtin_memcpy(&w, p, sizeof w);
-    if (fold) {
-        const V letters = (V)((w >= 'a') & (w <= 'z'));
-        w -= letters & 0x20;
-        __builtin_memcpy(p, &w, sizeof w);
-    }
-    return w;
-}
-
-// True when one of the sixteen bytes of w is c.
-template <typename V>
-static inline bool vector_holds(V w, uint8_t c)
-{
-    const V same = (V)(w == c);
+    V w[4];
+    __builtin_memcpy(w, p, sizeof w);
+    const V any = (V)(((w[0] | spread) == key) | ((w[1] | spread) == key) | ((w[2] | spread) == key) |
+                      ((w[3] | spread) == key));
     uint64_t low, high;
-    __builtin_memcpy(&low, &same, 8);
-    __builtin_memcpy(&high, reinterpret_cast<const char*>(&same) + 8, 8);
+    __builtin_memcpy(&low, &any, 8);
+    __builtin_memcpy(&high, reinterpret_cast<const char*>(&any) + 8, 8);
     return (low | high) != 0;
 }
 
-bool scan_contents_bytes(contents_matcher& m, uint8_t* bytes, uint16_t count)
+bool scan_contents_bytes(contents_matcher& m, const uint8_t* bytes, uint16_t count)
 {
     const uint8_t* const text = m.text;
     const uint8_t* const failure = m.failure;
     const uint8_t length = m.length;
     const bool fold = m.fold_case;
-    const scan_word first_bytes = text[0] * byte_ones;
+    const uint8_t spread = fold && static_cast<uint8_t>(text[0] - 'A') < 26 ? 0x20 : 0;
+    const uint8_t key = static_cast<uint8_t>(text[0] | spread);
+    const scan_word word_spread = spread * byte_ones;
+    const scan_word word_key = key * byte_ones;
     uint8_t k = m.matched;
     uint16_t i = 0;
     while (i < count) {
         if (k == 0) {
-            // Nothing matched: two vectors or two words at a time, then one
-            // word, folded in place, until one holds the first byte of the
-            // text. This is where nearly all of a file's bytes go.
+            // Nothing matched: a block, then a word at a time, until one
+            // holds a byte that may begin the text. This is where nearly all
+            // of a file's bytes go.
             if constexpr (scan_by_vector) {
-                constexpr uint16_t step = sizeof(byte_vector);
-                while (count - i >= 2 * step) {
-                    const bool a = vector_holds(next_vector<byte_vector>(bytes + i, fold), text[0]);
-                    const bool b = vector_holds(next_vector<byte_vector>(bytes + i + step, fold), text[0]);
-                    if (a || b) break;
-                    i = static_cast<uint16_t>(i + 2 * step);
-                }
+                while (count - i >= 64 && !block_has_key<byte_vector>(bytes + i, spread, key))
+                    i = static_cast<uint16_t>(i + 64);
             }
-            while (count - i >= 2 * word_bytes) {
-                const scan_word w = next_word(bytes + i, fold) ^ first_bytes;
-                const scan_word v = next_word(bytes + i + word_bytes, fold) ^ first_bytes;
-                if (zero_byte_bits(w) | zero_byte_bits(v)) break;
-                i = static_cast<uint16_t>(i + 2 * word_bytes);
-            }
-            while (count - i >= word_bytes) {
-                if (zero_byte_bits(next_word(bytes + i, fold) ^ first_bytes)) break;
+            while (count - i >= word_bytes && !word_has_key(bytes + i, word_spread, word_key))
                 i = static_cast<uint16_t>(i + word_bytes);
-            }
             if (i == count) break;
         }
-        uint8_t c = bytes[i];
-        if (fold) bytes[i] = c = folded(c);
-        ++i;
+        uint8_t c = bytes[i++];
+        if (fold) c = folded(c);
         while (k > 0 && c != text[k]) k = failure[k - 1];
         if (c == text[k] && ++k == length) {
             m.matched = k;
@@ -182,6 +152,9 @@ bool filescan_contents(text_view file_name, text_view search_text)
         read_code = dos_read(handle, contents_buffer, contents_buffer_size, got);
         if (read_code != dos_ok || got == 0) break;
         found = scan_contents_bytes(contents_match, contents_buffer, got);
+        // Fewer bytes than asked for: the file ends there, and asking again
+        // would only be told so.
+        if (got < contents_buffer_size) break;
     }
     // Closed before the report: the report may end the run.
     dos_close(handle);

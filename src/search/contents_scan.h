@@ -10,7 +10,7 @@
 // The search text as compared (upper-cased unless case counts), its failure
 // table, and how much of it the bytes scanned so far end with.
 struct contents_matcher {
-    bool fold_case;       // a to z are upper-cased in the bytes and the text
+    bool fold_case;       // a to z count as A to Z in the bytes and the text
     uint8_t length;       // of the text, at most 127
     uint8_t matched;      // the longest beginning of the text that ends the bytes so far
     uint8_t text[127];
@@ -23,9 +23,8 @@ struct contents_matcher {
 // folded unless case_sensitive, its failure table, nothing matched yet.
 void prepare_contents_matcher(contents_matcher& m, text_view search_text, bool case_sensitive);
 
-// Scans count bytes in order, folding a to z in place unless case counts.
+// Scans count bytes in order, a to z compared as A to Z unless case counts.
 // Returns true as soon as the whole text has been matched (the rest of the
-// bytes are not looked at, though those in the same machine word as the end of
-// the match may have been folded); otherwise the match so far is kept for the
-// next buffer. Requires a text of at least one character.
-bool scan_contents_bytes(contents_matcher& m, uint8_t* bytes, uint16_t count);
+// bytes are not looked at); otherwise the match so far is kept for the next
+// buffer. Requires a text of at least one character.
+bool scan_contents_bytes(contents_matcher& m, const uint8_t* bytes, uint16_t count);

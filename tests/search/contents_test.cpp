@@ -1,5 +1,5 @@
 // The byte scan of the contents filter, on plain memory: the failure table,
-// case folding in place, and the match carried from one buffer to the next.
+// case folding, and the match carried from one buffer to the next.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -71,26 +71,32 @@ TEST(SearchContentsScan, TableOfTextsAndReads)
             << "text \"" << c.text.substr(0, 12) << "\" of " << c.text.size() << (c.case_sensitive ? " (case)" : "");
 }
 
-TEST(SearchContentsScan, FoldsTheBufferInPlaceUpToTheMatch)
+TEST(SearchContentsScan, FindsTheTextAtEveryPlaceOfALongRead)
 {
-    // Only the bytes up to the end of the match are compared: those after it
-    // may or may not have been folded (the scan folds a word at a time).
+    // The scan skips a block and a word at a time past bytes that cannot
+    // begin the text: an occurrence must be found at every offset, among
+    // decoys that begin it in either case, and a near miss never.
     const struct {
-        bool case_sensitive;
         const char* text;
-        const char* after;
+        bool case_sensitive;
+        const char* occurrence;
+        bool found;
     } cases[] = {
-        {false, "abc", "XABY ABC"},
-        {false, "zz", "XABY ABC ZZ"},
-        {false, "none", "XABY ABC ZZ \x82"},
-        {true, "none", "xaby abc zz \x82"},
+        {"quiz", false, "qUiZ", true},
+        {"QUIZ", false, "quiz", true},
+        {"quiz", false, "quix", false},
+        {"quiz", true, "quiz", true},
+        {"quiz", true, "Quiz", false},
+        {"7up", false, "7UP", true},
+        {"\x82z", false, "\x82Z", true},
     };
     for (const auto& c : cases) {
-        std::string bytes = "xaby abc zz \x82";
-        contents_matcher m;
-        prepare_contents_matcher(m, view_of(c.text), c.case_sensitive);
-        scan_contents_bytes(m, reinterpret_cast<uint8_t*>(bytes.data()), static_cast<uint16_t>(bytes.size()));
-        EXPECT_EQ(bytes.substr(0, std::string(c.after).size()), c.after) << c.text;
+        for (size_t at = 0; at < 200; ++at) {
+            std::string bytes(300, '.');
+            for (size_t d = 5; d < bytes.size(); d += 97) bytes[d] = d % 2 ? c.text[0] : static_cast<char>(c.text[0] ^ 0x20);
+            bytes.replace(at, std::string(c.occurrence).size(), c.occurrence);
+            EXPECT_EQ(scan_chunks(c.text, c.case_sensitive, {bytes}) == 0, c.found) << c.text << " at " << at;
+        }
     }
 }
 
