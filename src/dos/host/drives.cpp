@@ -150,15 +150,16 @@ uint8_t parse_dos_path(text_view path, dos_path& out)
         const uint16_t start = i;
         while (i < rest.length && !is_separator(rest[i])) ++i;
         if (i == start) break;
-        const std::string given(rest.chars + start, i - start);
-        const std::string component = dos_component_form(given);
+        const std::string_view given(rest.chars + start, i - start);
+        char form[12];
+        const std::string_view component(form, dos_component_form(given, true, form));
         if (component == "." || component == "..") {
             if (component == ".." && !out.parts.empty()) out.parts.pop_back();
             out.last_given.clear();  // the path now ends in a directory named earlier
             continue;
         }
-        out.parts.push_back(component);
-        out.last_given = dos_component_form(given, false);
+        out.parts.emplace_back(component);
+        out.last_given.assign(form, dos_component_form(given, false, form));
     }
     out.ends_in_separator = !rest.empty() && is_separator(rest[rest.length - 1]);
     return dos_ok;
@@ -171,39 +172,45 @@ uint16_t dos_directory_length(const dos_path& path, size_t count)
     return static_cast<uint16_t>(length > 0xFFFF ? 0xFFFF : length);
 }
 
-// The directory resolved last: the walk resolves one directory for its find
-// first and again for every file of it that it opens.
+// The directories resolved last, one for each level of the path: a walk
+// resolves every directory it enters, and each one's parent was resolved
+// just before it, so only the new last component is looked up.
 namespace {
-struct resolved_directory {
+struct resolved_chain {
     uint32_t epoch;  // listing_epoch() when it was resolved, 0 for none
     uint8_t drive;
     std::vector<std::string> parts;
-    std::string host_dir;
+    std::vector<std::string> host_dirs;  // [i]: the host directory of the first i parts
 };
-resolved_directory last_resolved;
+resolved_chain last_resolved;
 }  // namespace
 
 uint8_t resolve_directory(const dos_path& path, size_t count, std::string& host_dir)
 {
     if (count > path.parts.size()) count = path.parts.size();
-    if (last_resolved.epoch == listing_epoch() && last_resolved.drive == path.drive &&
-        last_resolved.parts.size() == count && std::equal(last_resolved.parts.begin(), last_resolved.parts.end(),
-                                                          path.parts.begin())) {
-        host_dir = last_resolved.host_dir;
-        return dos_ok;
-    }
-    host_dir = host_config.drive_root[path.drive];
-    if (host_dir.empty()) return dos_error_path_not_found;
+    resolved_chain& c = last_resolved;
+    size_t known = 0;
+    if (c.epoch == listing_epoch() && c.drive == path.drive && !c.host_dirs.empty())
+        while (known < count && known < c.parts.size() && c.parts[known] == path.parts[known]) ++known;
+    else
+        c.host_dirs.assign(1, host_config.drive_root[path.drive]);
+    c.epoch = 0;
+    c.drive = path.drive;
+    c.parts.resize(known);
+    c.host_dirs.resize(known + 1);
+    if (c.host_dirs[0].empty()) return dos_error_path_not_found;
     std::shared_ptr<const host_listing> holder;
-    for (size_t i = 0; i < count; ++i) {
-        const host_entry* e = look_up_name(host_dir, path.parts[i], holder);
-        if (!e) return dos_error_path_not_found;
-        host_dir = host_join(host_dir, e->host_name);
+    for (size_t i = known; i < count; ++i) {
+        const host_entry* e = look_up_name(c.host_dirs[i], path.parts[i], holder);
+        if (!e) {
+            c.epoch = listing_epoch();
+            return dos_error_path_not_found;
+        }
+        c.parts.push_back(path.parts[i]);
+        c.host_dirs.push_back(host_join(c.host_dirs[i], e->host_name));
     }
-    last_resolved.epoch = listing_epoch();
-    last_resolved.drive = path.drive;
-    last_resolved.parts.assign(path.parts.begin(), path.parts.begin() + static_cast<std::ptrdiff_t>(count));
-    last_resolved.host_dir = host_dir;
+    c.epoch = listing_epoch();
+    host_dir = c.host_dirs[count];
     return dos_ok;
 }
 

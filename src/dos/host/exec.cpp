@@ -75,6 +75,9 @@ void dos_terminate(uint8_t code)
 {
     dos_run_exit_procedures();
     console_restore_terminal();
+    // The directories kept open go before the count of open descriptors.
+    forget_all_searches();
+    release_held_directory();
     fault_report_at_exit(code);
     _exit(code);
 }

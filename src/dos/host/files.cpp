@@ -57,21 +57,29 @@ found_directory last_found;
 bool is_path_separator(char c) { return c == '\\' || c == '/'; }
 }  // namespace
 
-static bool find_in_last_directory(text_view name, file_target& t)
+// The entry of the directory found last that name leads to, or null.
+static const host_entry* entry_in_last_directory(text_view name, uint16_t& cut)
 {
-    uint16_t cut = name.length;
+    cut = name.length;
     while (cut > 0 && !is_path_separator(name.chars[cut - 1])) --cut;
     if (last_found.epoch != listing_epoch() || cut == name.length || name.length > 255 ||
         last_found.dos_text.size() != cut || last_found.dos_text.compare(0, cut, name.chars, cut) != 0)
-        return false;
-    const std::string given(name.chars + cut, name.length - cut);
-    if (given == "." || given == "..") return false;
-    const host_entry* e = find_dos_name(*last_found.listing, dos_component_form(given));
+        return nullptr;
+    const std::string_view given(name.chars + cut, name.length - cut);
+    if (given == "." || given == "..") return nullptr;
+    char form[12];
+    return find_dos_name(*last_found.listing, std::string_view(form, dos_component_form(given, true, form)));
+}
+
+static bool find_in_last_directory(text_view name, file_target& t)
+{
+    uint16_t cut;
+    const host_entry* e = entry_in_last_directory(name, cut);
     if (!e) return false;
     t.host_dir = last_found.host_dir;
     t.entry = e;
     t.holder = last_found.listing;
-    t.given = dos_component_form(given, false);
+    t.given = dos_component_form(std::string(name.chars + cut, name.length - cut), false);
     return true;
 }
 
@@ -106,20 +114,40 @@ static uint8_t find_target(text_view name, file_target& t)
     return dos_ok;
 }
 
+// Opens an entry of a kept listing: relative to its directory when an
+// enumeration holds that open, else by its whole host path.
+static int open_entry(const std::string& host_dir, const host_listing* listing, const host_entry& entry, int flags)
+{
+    const int directory = listing ? enumeration_directory_fd(*listing) : -1;
+    if (directory >= 0) return openat(directory, entry.host_name.c_str(), flags);
+    return open(host_join(host_dir, entry.host_name).c_str(), flags);
+}
+
 uint8_t dos_open_read(text_view name, uint16_t& handle)
 {
     handle = 0;
     if (uint8_t fault; fault_fires(fault_open, fault)) return fault;
+    // A file of the directory found last (a contents scan opens them one
+    // after the other) costs one look-up in its listing and no path; any
+    // other name is resolved from its drive.
+    uint16_t cut;
+    const host_entry* entry = entry_in_last_directory(name, cut);
+    const std::string* host_dir = &last_found.host_dir;
+    const host_listing* listing = last_found.listing.get();
     file_target t;
-    const uint8_t error = find_target(name, t);
-    if (error != dos_ok) return error;
-    if (!t.entry) return dos_error_file_not_found;
+    if (!entry) {
+        const uint8_t error = find_target(name, t);
+        if (error != dos_ok) return error;
+        if (!t.entry) return dos_error_file_not_found;
+        entry = t.entry;
+        host_dir = &t.host_dir;
+        listing = t.holder.get();
+    }
     // Opened without waiting, so that a FIFO without a writer does not hold
     // the run; a regular file reads the same either way.
-    const std::string host_path = host_join(t.host_dir, t.entry->host_name);
-    const int fd = open(host_path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = open_entry(*host_dir, listing, *entry, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return dos_error_of(errno);
-    if (t.entry->kind == kind_regular) {
+    if (entry->kind == kind_regular) {
         // The directory said what it is: a contents scan over a tree of files
         // costs no status call per file.
         set_reads_empty(fd, false);

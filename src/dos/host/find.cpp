@@ -8,7 +8,9 @@
 // been given to another enumeration is recognised as stale. Enumerations are
 // never closed by the caller; find first takes a free slot or the one used
 // least recently.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -74,7 +76,7 @@ static int32_t clamped_size(off_t size)
     return size > 2147483647 ? 2147483647 : static_cast<int32_t>(size);
 }
 
-void entry_details(const char* host_path, bool hidden, host_kind kind, host_details& out)
+void entry_details(int directory_fd, const char* name, bool hidden, host_kind kind, host_details& out)
 {
     out.present = true;
     out.attribute = 0;
@@ -82,7 +84,7 @@ void entry_details(const char* host_path, bool hidden, host_kind kind, host_deta
     out.size = 0;
     const uint8_t hidden_bit = hidden ? attr_hidden : 0;
     struct stat st;
-    if (lstat(host_path, &st) != 0) {
+    if (fstatat(directory_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
         // Gone since the directory was read: not delivered. Otherwise what
         // the directory said is all there is to know.
         if (errno == ENOENT) out.present = false;
@@ -97,7 +99,7 @@ void entry_details(const char* host_path, bool hidden, host_kind kind, host_deta
     bool is_link_to_directory = false;
     if (S_ISLNK(st.st_mode)) {
         struct stat target;
-        if (stat(host_path, &target) == 0) {
+        if (fstatat(directory_fd, name, &target, 0) == 0) {
             st = target;
             is_link_to_directory = S_ISDIR(target.st_mode);
         }
@@ -131,6 +133,7 @@ struct search_slot {
     uint16_t directory_length;  // of the DOS directory text, trailing backslash included
     bool is_root;
     uint8_t drive;
+    int directory_fd;  // of the listing's directory, 0 when none is kept open
 };
 
 search_slot slots[search_slot_count];
@@ -159,6 +162,8 @@ void free_slot(search_slot& s)
 {
     s.listing.reset();
     s.generation = 0;
+    if (s.directory_fd > 0) close(s.directory_fd);
+    s.directory_fd = 0;
 }
 
 // The volume label of a drive: KOZ_LABEL_C and so on, else "C_DRIVE"; at most
@@ -180,15 +185,22 @@ void set_name(dir_entry& e, const std::string& name)
     e.name.assign(text_view(name.data(), static_cast<uint16_t>(name.size())));
 }
 
-// The host path of an entry of a listing, valid until the next call. The
-// buffer keeps its capacity, so that a walk allocates nothing here.
-const char* host_path_of(const host_listing& listing, const host_entry& e)
+// Where an entry of a slot's listing is asked for its status: by name in
+// the directory the slot holds open, else by its whole host path (valid
+// until the next call; the buffer keeps its capacity, so that a walk
+// allocates nothing here).
+struct entry_place {
+    int directory_fd;
+    const char* name;
+};
+entry_place place_of(const search_slot& s, const host_entry& e)
 {
+    if (s.directory_fd > 0) return {s.directory_fd, e.host_name.c_str()};
     static std::string path;
-    path.assign(listing.host_dir);
+    path.assign(s.listing->host_dir);
     if (path.empty() || path.back() != '/') path.push_back('/');
     path.append(e.host_name);
-    return path.c_str();
+    return {AT_FDCWD, path.c_str()};
 }
 
 bool same_name(const text<12>& name, const std::string& dos_name)
@@ -242,7 +254,8 @@ bool deliver(const search_slot& s, uint8_t index, uint32_t position, search_reco
     if (path_length > 255) return false;
     if (e.kind == kind_link) {
         host_details d;
-        entry_details(host_path_of(*s.listing, e), hidden, e.kind, d);
+        const entry_place at = place_of(s, e);
+        entry_details(at.directory_fd, at.name, hidden, e.kind, d);
         if (!d.present || (d.attribute & excluded)) return false;
         r.entry = dir_entry{d.attribute, d.date_time, d.size, {}, 0};
     } else {
@@ -281,6 +294,13 @@ void forget_all_searches()
     for (search_slot& s : slots) free_slot(s);
 }
 
+int enumeration_directory_fd(const host_listing& listing)
+{
+    for (const search_slot& s : slots)
+        if (s.listing.get() == &listing) return s.directory_fd > 0 ? s.directory_fd : -1;
+    return -1;
+}
+
 uint8_t dos_find_first(text_view directory, text_view name, uint8_t mask, search_record& r)
 {
     save_state(r, 0, 0, 0);
@@ -309,7 +329,12 @@ uint8_t dos_find_first(text_view directory, text_view name, uint8_t mask, search
         if (slots[i].last_use < slots[index].last_use) index = i;
     }
     search_slot& s = slots[index];
+    free_slot(s);
     s.listing = std::move(listing);
+    // Kept open while the enumeration lasts: the status of its entries and
+    // the files opened in it are found from here, not by their whole path.
+    const int directory_fd = take_directory_fd(host_dir);
+    s.directory_fd = directory_fd > 0 ? directory_fd : 0;
     if (++last_generation == 0) last_generation = 1;
     s.generation = last_generation;
     s.mask = mask;
@@ -352,7 +377,8 @@ void dos_complete_entry(dir_entry& entry)
     const host_entry& e = listing.entries[position - 2];
     if (!same_name(entry.name, e.dos_name)) return;
     host_details d;
-    entry_details(host_path_of(listing, e), e.host_name[0] == '.', e.kind, d);
+    const entry_place at = place_of(s, e);
+    entry_details(at.directory_fd, at.name, e.host_name[0] == '.', e.kind, d);
     entry.attribute = static_cast<uint8_t>(entry.attribute | (d.attribute & attr_read_only));
     entry.date_time = d.date_time;
     entry.size = d.size;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dos/dos.h"
@@ -66,6 +67,8 @@ bool is_plain_83_name(const std::string& name);
 // unless asked not to ("longfilename.text" becomes "LONGFILE.TEX"); "." and
 // ".." stay.
 std::string dos_component_form(const std::string& component, bool upcase = true);
+// The same into out, without allocating; returns its length (at most 12).
+size_t dos_component_form(std::string_view component, bool upcase, char out[12]);
 
 // The DOS names of a directory's host names, in the order given: a plain 8.3
 // name is upper-cased; any other name, and a plain name that an earlier one
@@ -94,7 +97,7 @@ struct host_listing {
 // Reads a host directory once. Returns a DOS error (3 when it is not there).
 uint8_t read_listing(const std::string& host_dir, std::shared_ptr<const host_listing>& out);
 // The entry with this DOS name, or null.
-const host_entry* find_dos_name(const host_listing& listing, const std::string& dos_name);
+const host_entry* find_dos_name(const host_listing& listing, std::string_view dos_name);
 
 // The listing of a host directory as last read, reading it when it is not kept
 // or when fresh is asked for. A few hundred directories are kept, least
@@ -107,6 +110,12 @@ const host_entry* look_up_name(const std::string& host_dir, const std::string& d
 // Forgets what is kept about one host directory, or about all of them.
 void forget_listing(const std::string& host_dir);
 void forget_all_listings();
+// A descriptor of host_dir for the caller to keep and close: the one of the
+// directory read last when that is host_dir (read_listing holds it open
+// until then), else a new one; -1 when it cannot be opened. Forgetting the
+// listing of the held directory, or release_held_directory, closes it.
+int take_directory_fd(const std::string& host_dir);
+void release_held_directory();
 // Changes whenever a kept listing is replaced or dropped, so that what was
 // derived from kept listings can tell that it may be out of date.
 uint32_t listing_epoch();
@@ -121,6 +130,9 @@ void fcb_form(const std::string& name, char out[11]);
 bool fcb_matches(const char pattern[11], const char name[11]);
 // Drops every enumeration in progress.
 void forget_all_searches();
+// A descriptor of the directory of an enumeration in progress over listing,
+// or -1 when there is none (the enumeration holds it open while it lasts).
+int enumeration_directory_fd(const host_listing& listing);
 
 // The DOS attribute, date and time, and size of a host entry, from its status
 // (a symbolic link is followed to see what it points to); hidden when its
@@ -131,7 +143,9 @@ struct host_details {
     uint32_t date_time;
     int32_t size;
 };
-void entry_details(const char* host_path, bool hidden, host_kind kind, host_details& out);
+// The entry is name in the directory open as directory_fd (AT_FDCWD and a
+// whole path will do).
+void entry_details(int directory_fd, const char* name, bool hidden, host_kind kind, host_details& out);
 // The packed DOS date and time of a host modification time, in local time,
 // clamped to 1980-01-01 00:00:00 .. 2107-12-31 23:59:58.
 uint32_t dos_date_time_of(int64_t seconds_since_epoch);

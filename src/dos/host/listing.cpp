@@ -52,7 +52,40 @@ struct linux_dirent64 {
 alignas(8) char directory_buffer[32768];
 std::vector<std::string> read_names;
 std::vector<host_kind> read_kinds;
+
+// The directory read last, held open until an enumeration of it takes it
+// or another directory is read.
+struct held_directory {
+    std::string host_dir;
+    int fd = -1;
+};
+held_directory held;
+
+void hold_directory(const std::string& host_dir, int fd)
+{
+    release_held_directory();
+    held.host_dir = host_dir;
+    held.fd = fd;
+}
 }  // namespace
+
+void release_held_directory()
+{
+    if (held.fd >= 0) close(held.fd);
+    held.fd = -1;
+    held.host_dir.clear();
+}
+
+int take_directory_fd(const std::string& host_dir)
+{
+    if (held.fd >= 0 && held.host_dir == host_dir) {
+        const int fd = held.fd;
+        held.fd = -1;
+        held.host_dir.clear();
+        return fd;
+    }
+    return open(host_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
 
 uint8_t read_listing(const std::string& host_dir, std::shared_ptr<const host_listing>& out)
 {
@@ -77,7 +110,7 @@ uint8_t read_listing(const std::string& host_dir, std::shared_ptr<const host_lis
             read_kinds.push_back(kind_of(fd, name, e->d_type));
         }
     }
-    close(fd);
+    hold_directory(host_dir, fd);
 
     std::vector<std::string> dos = dos_names_for(read_names);
     auto listing = std::make_shared<host_listing>();
@@ -101,9 +134,9 @@ uint8_t read_listing(const std::string& host_dir, std::shared_ptr<const host_lis
     return dos_ok;
 }
 
-const host_entry* find_dos_name(const host_listing& listing, const std::string& dos_name)
+const host_entry* find_dos_name(const host_listing& listing, std::string_view dos_name)
 {
-    const auto below = [](const host_entry& e, const std::string& name) { return e.dos_name < name; };
+    const auto below = [](const host_entry& e, std::string_view name) { return std::string_view(e.dos_name) < name; };
     const auto begin = listing.entries.begin();
     const auto split = begin + static_cast<std::ptrdiff_t>(listing.directory_count);
     for (const auto& [from, to] : {std::pair(begin, split), std::pair(split, listing.entries.end())}) {
@@ -175,6 +208,7 @@ const host_entry* look_up_name(const std::string& host_dir, const std::string& d
 
 void forget_listing(const std::string& host_dir)
 {
+    if (held.host_dir == host_dir) release_held_directory();
     const auto it = kept.find(host_dir);
     if (it != kept.end()) {
         recency.erase(it->second.recency_place);
@@ -185,6 +219,7 @@ void forget_listing(const std::string& host_dir)
 
 void forget_all_listings()
 {
+    release_held_directory();
     kept.clear();
     recency.clear();
     ++epoch;

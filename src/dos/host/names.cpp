@@ -44,19 +44,31 @@ bool is_plain_83_name(const std::string& name)
     return all_plain(name, 0, dot) && all_plain(name, dot + 1, name.size());
 }
 
+size_t dos_component_form(std::string_view component, bool upcase, char out[12])
+{
+    if (component == "." || component == "..") {
+        component.copy(out, component.size());
+        return component.size();
+    }
+    size_t length = 0;
+    const auto put = [&](char c) { out[length++] = upcase ? upcase_letter(c) : c; };
+    const size_t dot = component.find('.');
+    for (size_t i = 0; i < component.size() && i < dot && i < 8; ++i) put(component[i]);
+    if (dot != std::string_view::npos) {
+        const size_t next = component.find('.', dot + 1);
+        const size_t end = next == std::string_view::npos ? component.size() : next;
+        if (end > dot + 1) {
+            out[length++] = '.';
+            for (size_t i = dot + 1; i < end && i < dot + 4; ++i) put(component[i]);
+        }
+    }
+    return length;
+}
+
 std::string dos_component_form(const std::string& component, bool upcase)
 {
-    if (component == "." || component == "..") return component;
-    const std::string u = upcase ? upcased(component) : component;
-    const size_t dot = u.find('.');
-    std::string result = u.substr(0, std::min<size_t>(dot, 8));
-    if (dot != std::string::npos) {
-        const size_t next = u.find('.', dot + 1);
-        const size_t end = next == std::string::npos ? u.size() : next;
-        const std::string ext = u.substr(dot + 1, std::min<size_t>(end - dot - 1, 3));
-        if (!ext.empty()) result += "." + ext;
-    }
-    return result;
+    char form[12];
+    return std::string(form, dos_component_form(component, upcase, form));
 }
 
 // The first `limit` plain characters of s[from, to), upper-cased.
