@@ -71,10 +71,12 @@ using byte_vector = unsigned char __attribute__((vector_size(16)));
 template <typename V>
 static inline bool block_has_key(const uint8_t* p, uint8_t spread, uint8_t key)
 {
-    V w[4];
-    __builtin_memcpy(w, p, sizeof w);
-    const V any = (V)(((w[0] | spread) == key) | ((w[1] | spread) == key) | ((w[2] | spread) == key) |
-                      ((w[3] | spread) == key));
+    V a, b, c, d;
+    __builtin_memcpy(&a, p, 16);
+    __builtin_memcpy(&b, p + 16, 16);
+    __builtin_memcpy(&c, p + 32, 16);
+    __builtin_memcpy(&d, p + 48, 16);
+    const V any = (V)(((a | spread) == key) | ((b | spread) == key) | ((c | spread) == key) | ((d | spread) == key));
     uint64_t low, high;
     __builtin_memcpy(&low, &any, 8);
     __builtin_memcpy(&high, reinterpret_cast<const char*>(&any) + 8, 8);

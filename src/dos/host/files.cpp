@@ -114,12 +114,11 @@ static uint8_t find_target(text_view name, file_target& t)
     return dos_ok;
 }
 
-// Opens an entry of a kept listing: relative to its directory when an
-// enumeration holds that open, else by its whole host path.
-static int open_entry(const std::string& host_dir, const host_listing* listing, const host_entry& entry, int flags)
+// Opens an entry of a kept listing of host_dir: relative to its directory
+// when that is held open (directory_fd not -1), else by its whole host path.
+static int open_entry(const std::string& host_dir, int directory_fd, const host_entry& entry, int flags)
 {
-    const int directory = listing ? enumeration_directory_fd(*listing) : -1;
-    if (directory >= 0) return openat(directory, entry.host_name.c_str(), flags);
+    if (directory_fd >= 0) return openat(directory_fd, entry.host_name.c_str(), flags);
     return open(host_join(host_dir, entry.host_name).c_str(), flags);
 }
 
@@ -127,25 +126,33 @@ uint8_t dos_open_read(text_view name, uint16_t& handle)
 {
     handle = 0;
     if (uint8_t fault; fault_fires(fault_open, fault)) return fault;
-    // A file of the directory found last (a contents scan opens them one
-    // after the other) costs one look-up in its listing and no path; any
-    // other name is resolved from its drive.
-    uint16_t cut;
-    const host_entry* entry = entry_in_last_directory(name, cut);
-    const std::string* host_dir = &last_found.host_dir;
-    const host_listing* listing = last_found.listing.get();
+    // The entry just delivered (the walk opens each file it scans) or a file
+    // of the directory found last costs one comparison or one look-up in its
+    // listing, and no path; any other name is resolved from its drive.
+    delivered_place place;
+    const host_entry* entry = nullptr;
+    const std::string* host_dir = nullptr;
+    int directory_fd = -1;
     file_target t;
-    if (!entry) {
+    uint16_t cut;
+    if (delivered_entry(name, place)) {
+        entry = place.entry;
+        host_dir = &place.listing->host_dir;
+        directory_fd = place.directory_fd;
+    } else if ((entry = entry_in_last_directory(name, cut))) {
+        host_dir = &last_found.host_dir;
+        directory_fd = enumeration_directory_fd(*last_found.listing);
+    } else {
         const uint8_t error = find_target(name, t);
         if (error != dos_ok) return error;
         if (!t.entry) return dos_error_file_not_found;
         entry = t.entry;
         host_dir = &t.host_dir;
-        listing = t.holder.get();
+        directory_fd = enumeration_directory_fd(*t.holder);
     }
     // Opened without waiting, so that a FIFO without a writer does not hold
     // the run; a regular file reads the same either way.
-    const int fd = open_entry(*host_dir, listing, *entry, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = open_entry(*host_dir, directory_fd, *entry, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return dos_error_of(errno);
     if (entry->kind == kind_regular) {
         // The directory said what it is: a contents scan over a tree of files

@@ -134,9 +134,18 @@ struct search_slot {
     bool is_root;
     uint8_t drive;
     int directory_fd;  // of the listing's directory, 0 when none is kept open
+    std::string directory_text;  // as find first was given it
 };
 
 search_slot slots[search_slot_count];
+
+// The entry of a listing delivered last, for the open that usually follows.
+struct delivery {
+    uint8_t slot;
+    uint32_t generation;  // of the slot; 0 for none
+    const host_entry* entry;
+};
+delivery last_delivered;
 uint32_t last_generation;
 uint64_t use_clock;
 
@@ -246,6 +255,7 @@ bool deliver(const search_slot& s, uint8_t index, uint32_t position, search_reco
         return true;
     }
     const host_entry& e = s.listing->entries[position - 2];
+    last_delivered.generation = 0;
     fcb_form(e.dos_name, fcb);
     if (!fcb_matches(s.pattern, fcb)) return false;
     const uint8_t excluded = static_cast<uint8_t>((attr_hidden | attr_system | attr_directory) & ~s.mask);
@@ -267,6 +277,7 @@ bool deliver(const search_slot& s, uint8_t index, uint32_t position, search_reco
         r.entry = dir_entry{attribute, 0, 0, {}, details_reference(index, position + label_count)};
     }
     set_name(r.entry, e.dos_name);
+    last_delivered = delivery{index, s.generation, &e};
     return true;
 }
 
@@ -292,6 +303,21 @@ uint8_t continue_from(uint8_t index, uint32_t position, search_record& r)
 void forget_all_searches()
 {
     for (search_slot& s : slots) free_slot(s);
+}
+
+bool delivered_entry(text_view name, delivered_place& out)
+{
+    const delivery& d = last_delivered;
+    if (d.generation == 0 || slots[d.slot].generation != d.generation || !slots[d.slot].listing) return false;
+    const search_slot& s = slots[d.slot];
+    const std::string& directory = s.directory_text;
+    const std::string& entry_name = d.entry->dos_name;
+    if (name.length != directory.size() + entry_name.size() ||
+        directory.compare(0, directory.size(), name.chars, directory.size()) != 0 ||
+        entry_name.compare(0, entry_name.size(), name.chars + directory.size(), entry_name.size()) != 0)
+        return false;
+    out = delivered_place{s.listing.get(), d.entry, s.directory_fd > 0 ? s.directory_fd : -1};
+    return true;
 }
 
 int enumeration_directory_fd(const host_listing& listing)
@@ -342,6 +368,7 @@ uint8_t dos_find_first(text_view directory, text_view name, uint8_t mask, search
     s.directory_length = dos_directory_length(path, directory_parts);
     s.is_root = directory_parts == 0;
     s.drive = path.drive;
+    s.directory_text.assign(directory.chars, directory.length);
     return continue_from(index, 0, r);
 }
 

@@ -70,6 +70,26 @@ std::string dos_component_form(const std::string& component, bool upcase = true)
 // The same into out, without allocating; returns its length (at most 12).
 size_t dos_component_form(std::string_view component, bool upcase, char out[12]);
 
+// A name of at most 15 bytes, after an optional lead byte, as two integers
+// that order as the bytes do (a shorter name before any it begins): sorts of
+// DOS names compare these instead of strings. No DOS name holds a zero byte.
+struct name_key {
+    uint64_t high, low;
+    bool operator<(const name_key& o) const { return high != o.high ? high < o.high : low < o.low; }
+    bool operator==(const name_key& o) const { return high == o.high && low == o.low; }
+};
+inline name_key key_of_name(std::string_view name, int lead = -1)
+{
+    unsigned char b[16] = {};
+    size_t at = 0;
+    if (lead >= 0) b[at++] = static_cast<unsigned char>(lead);
+    for (size_t i = 0; i < name.size() && at < 16; ++i) b[at++] = static_cast<unsigned char>(name[i]);
+    name_key k{0, 0};
+    for (size_t i = 0; i < 8; ++i) k.high = k.high << 8 | b[i];
+    for (size_t i = 8; i < 16; ++i) k.low = k.low << 8 | b[i];
+    return k;
+}
+
 // The DOS names of a directory's host names, in the order given: a plain 8.3
 // name is upper-cased; any other name, and a plain name that an earlier one
 // (in host byte order) already holds, gets the alias BASE~N.EXT with the
@@ -133,6 +153,16 @@ void forget_all_searches();
 // A descriptor of the directory of an enumeration in progress over listing,
 // or -1 when there is none (the enumeration holds it open while it lasts).
 int enumeration_directory_fd(const host_listing& listing);
+// The entry find first or find next delivered last, when name is the
+// directory text its find first was given followed by the entry's name (what
+// a walk opens right after the delivery), with its listing and the
+// enumeration's directory descriptor (-1 for none).
+struct delivered_place {
+    const host_listing* listing;
+    const host_entry* entry;
+    int directory_fd;
+};
+bool delivered_entry(text_view name, delivered_place& out);
 
 // The DOS attribute, date and time, and size of a host entry, from its status
 // (a symbolic link is followed to see what it points to); hidden when its

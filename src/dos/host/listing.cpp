@@ -52,6 +52,11 @@ struct linux_dirent64 {
 alignas(8) char directory_buffer[32768];
 std::vector<std::string> read_names;
 std::vector<host_kind> read_kinds;
+struct keyed {
+    name_key key;
+    size_t index;
+};
+std::vector<keyed> order;
 
 // The directory read last, held open until an enumeration of it takes it
 // or another directory is read.
@@ -113,22 +118,22 @@ uint8_t read_listing(const std::string& host_dir, std::shared_ptr<const host_lis
     hold_directory(host_dir, fd);
 
     std::vector<std::string> dos = dos_names_for(read_names);
-    auto listing = std::make_shared<host_listing>();
-    listing->host_dir = host_dir;
-    listing->entries.reserve(read_names.size());
+    // DOS names are unique within a directory, so one sort by kind and name
+    // gives the order; it sorts keys, and the entries are moved once.
+    order.clear();
     size_t directories = 0;
     for (size_t i = 0; i < read_names.size(); ++i) {
         if (dos[i].empty()) continue;
-        if (read_kinds[i] == kind_directory) ++directories;
-        listing->entries.push_back(host_entry{std::move(read_names[i]), std::move(dos[i]), read_kinds[i]});
+        const bool is_directory = read_kinds[i] == kind_directory;
+        if (is_directory) ++directories;
+        order.push_back({key_of_name(dos[i], is_directory ? 0 : 1), i});
     }
-    // DOS names are unique within a directory, so one sort gives the order.
-    std::sort(listing->entries.begin(), listing->entries.end(), [](const host_entry& a, const host_entry& b) {
-        const bool a_is_directory = a.kind == kind_directory;
-        const bool b_is_directory = b.kind == kind_directory;
-        if (a_is_directory != b_is_directory) return a_is_directory;
-        return a.dos_name < b.dos_name;
-    });
+    std::sort(order.begin(), order.end(), [](const keyed& a, const keyed& b) { return a.key < b.key; });
+    auto listing = std::make_shared<host_listing>();
+    listing->host_dir = host_dir;
+    listing->entries.reserve(order.size());
+    for (const keyed& k : order)
+        listing->entries.push_back(host_entry{std::move(read_names[k.index]), std::move(dos[k.index]), read_kinds[k.index]});
     listing->directory_count = directories;
     out = std::move(listing);
     return dos_ok;

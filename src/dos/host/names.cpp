@@ -118,9 +118,11 @@ std::vector<std::string> dos_names_for(const std::vector<std::string>& host_name
             needing_alias.push_back(i);
         }
     }
+    std::vector<name_key> keys(n);
+    for (size_t i : plain) keys[i] = key_of_name(result[i]);
     std::sort(plain.begin(), plain.end(), [&](size_t a, size_t b) {
-        const int c = result[a].compare(result[b]);
-        return c != 0 ? c < 0 : host_names[a] < host_names[b];
+        if (!(keys[a] == keys[b])) return keys[a] < keys[b];
+        return host_names[a] < host_names[b];
     });
     for (size_t k = 1; k < plain.size(); ++k) {
         if (result[plain[k]] == result[plain[k - 1]]) needing_alias.push_back(plain[k]);
