@@ -77,10 +77,15 @@ static inline bool block_has_key(const uint8_t* p, uint8_t spread, uint8_t key)
     __builtin_memcpy(&c, p + 32, 16);
     __builtin_memcpy(&d, p + 48, 16);
     const V any = (V)(((a | spread) == key) | ((b | spread) == key) | ((c | spread) == key) | ((d | spread) == key));
+#if defined(__SSE2__)
+    using char_vector = char __attribute__((vector_size(16)));
+    return __builtin_ia32_pmovmskb128((char_vector)any) != 0;
+#else
     uint64_t low, high;
     __builtin_memcpy(&low, &any, 8);
     __builtin_memcpy(&high, reinterpret_cast<const char*>(&any) + 8, 8);
     return (low | high) != 0;
+#endif
 }
 
 bool scan_contents_bytes(contents_matcher& m, const uint8_t* bytes, uint16_t count)
@@ -101,8 +106,10 @@ bool scan_contents_bytes(contents_matcher& m, const uint8_t* bytes, uint16_t cou
             // holds a byte that may begin the text. This is where nearly all
             // of a file's bytes go.
             if constexpr (scan_by_vector) {
-                while (count - i >= 64 && !block_has_key<byte_vector>(bytes + i, spread, key))
-                    i = static_cast<uint16_t>(i + 64);
+                const uint8_t* p = bytes + i;
+                const uint8_t* const end = bytes + count;
+                while (end - p >= 64 && !block_has_key<byte_vector>(p, spread, key)) p += 64;
+                i = static_cast<uint16_t>(p - bytes);
             }
             while (count - i >= word_bytes && !word_has_key(bytes + i, word_spread, word_key))
                 i = static_cast<uint16_t>(i + word_bytes);
@@ -124,6 +131,26 @@ bool scan_contents_bytes(contents_matcher& m, const uint8_t* bytes, uint16_t cou
 // the program starts, since the buffer holds nothing between two scans.
 [[gnu::section(".transient")]] static uint8_t contents_buffer[contents_buffer_size];
 static contents_matcher contents_match;
+// The text and case the matcher was last prepared for: a walk scans every
+// file for the same text, so its failure table is built once.
+static text<127> prepared_text;
+static bool prepared_case_sensitive;
+static bool prepared;
+
+static void prepare_for(text_view search_text, bool case_sensitive)
+{
+    const uint16_t length = search_text.length < 127 ? search_text.length : 127;
+    bool same = prepared && prepared_case_sensitive == case_sensitive && prepared_text.length == length;
+    for (uint16_t i = 0; same && i < length; ++i) same = prepared_text.chars[i] == search_text.chars[i];
+    if (same) {
+        contents_match.matched = 0;
+        return;
+    }
+    prepare_contents_matcher(contents_match, search_text, case_sensitive);
+    prepared_text.assign(search_text);
+    prepared_case_sensitive = case_sensitive;
+    prepared = true;
+}
 
 // "<what>file name for contents. ", cut to 255 characters, to the I/O error report.
 [[gnu::noinline]] static void report_contents_error(text_view what, text_view file_name, uint8_t code)
@@ -139,7 +166,7 @@ bool filescan_contents(text_view file_name, text_view search_text)
 {
     // The whole name is opened and reported: a name cut short could open a
     // different file.
-    prepare_contents_matcher(contents_match, search_text, search_options.contents_case_sensitive);
+    prepare_for(search_text, search_options.contents_case_sensitive);
     uint16_t handle = 0;
     const uint8_t open_code = dos_open_read(file_name, handle);
     if (open_code != dos_ok) {

@@ -33,6 +33,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import tomllib
 from pathlib import Path
 
@@ -676,6 +677,18 @@ class Outcome:
     detail: str = ""         # extra text shown with -v
 
 
+# Cases run in threads. A program copied for a case is open for writing while
+# it is made; a process another thread forks in that time holds the descriptor
+# until its exec, and starting the copy then fails with "Text file busy". So
+# programs are made, and processes started, one at a time.
+SPAWN_LOCK = threading.Lock()
+
+
+def spawn(argv: list, **kw) -> subprocess.Popen:
+    with SPAWN_LOCK:
+        return subprocess.Popen(argv, **kw)
+
+
 def run_process(argv: list, timeout: int, merge: bool = False, output: str = "",
                 **kw) -> tuple[subprocess.CompletedProcess | None, str]:
     """Runs a program in a session of its own and ends that session if the
@@ -692,7 +705,7 @@ def run_process(argv: list, timeout: int, merge: bool = False, output: str = "",
     if head:
         return run_with_head(argv, timeout, head, **kw)
     try:
-        p = subprocess.Popen(argv, start_new_session=True, stdout=stdout,
+        p = spawn(argv, start_new_session=True, stdout=stdout,
                              stderr=subprocess.STDOUT if merge else subprocess.PIPE, **kw)
     except OSError as e:
         return None, f"cannot start {argv[0]}: {e}"
@@ -718,7 +731,7 @@ def run_with_head(argv: list, timeout: int, lines: int,
     import threading
     with tempfile.TemporaryFile() as err_file:
         try:
-            p = subprocess.Popen(argv, start_new_session=True, stdout=subprocess.PIPE, stderr=err_file, **kw)
+            p = spawn(argv, start_new_session=True, stdout=subprocess.PIPE, stderr=err_file, **kw)
         except OSError as e:
             return None, f"cannot start {argv[0]}: {e}"
         taken: list[bytes] = []
@@ -844,7 +857,7 @@ def run_in_terminal(argv: list, timeout: int, keys: bytes, console: bool,
             received.append(chunk)
 
     try:
-        p = subprocess.Popen(argv, stdin=slave, stdout=slave if console else subprocess.PIPE,
+        p = spawn(argv, stdin=slave, stdout=slave if console else subprocess.PIPE,
                              stderr=slave, preexec_fn=take_terminal, **kw)
     except OSError as e:
         os.close(master)
@@ -885,10 +898,11 @@ def run_host(case: Case, root: Path, koz: Path, timeout: int) -> Outcome:
     user = unprivileged_user(case)
     if case.data.get("corrupt_program") or user:
         program = root / "koz"
-        shutil.copyfile(koz, program)
-        if case.data.get("corrupt_program"):
-            corrupt_last_byte(program)
-        program.chmod(0o755)
+        with SPAWN_LOCK:
+            shutil.copyfile(koz, program)
+            if case.data.get("corrupt_program"):
+                corrupt_last_byte(program)
+            program.chmod(0o755)
     cwd = host_cwd(case, out.drives["C"])
     run_as = {}
     if user:
