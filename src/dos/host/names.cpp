@@ -20,28 +20,22 @@ bool is_plain_name_char(unsigned char c)
 
 static char upcase_letter(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
-static std::string upcased(const std::string& s)
-{
-    std::string u(s);
-    for (char& c : u) c = upcase_letter(c);
-    return u;
-}
-
-static bool all_plain(const std::string& s, size_t from, size_t to)
-{
-    for (size_t i = from; i < to; ++i)
-        if (!is_plain_name_char(static_cast<unsigned char>(upcase_letter(s[i])))) return false;
-    return true;
-}
-
 bool is_plain_83_name(const std::string& name)
 {
-    const size_t dot = name.find('.');
-    if (dot == std::string::npos) return !name.empty() && name.size() <= 8 && all_plain(name, 0, name.size());
-    if (dot == 0 || dot > 8) return false;
-    const size_t ext_length = name.size() - dot - 1;
-    if (ext_length == 0 || ext_length > 3) return false;
-    return all_plain(name, 0, dot) && all_plain(name, dot + 1, name.size());
+    const size_t n = name.size();
+    if (n == 0 || n > 12) return false;
+    size_t dot = std::string::npos;
+    for (size_t i = 0; i < n; ++i) {
+        const char c = name[i];
+        if (c == '.') {
+            if (dot != std::string::npos) return false;
+            dot = i;
+        } else if (!is_plain_name_char(static_cast<unsigned char>(upcase_letter(c)))) {
+            return false;
+        }
+    }
+    if (dot == std::string::npos) return n <= 8;
+    return dot >= 1 && dot <= 8 && n - dot - 1 >= 1 && n - dot - 1 <= 3;
 }
 
 size_t dos_component_form(std::string_view component, bool upcase, char out[12])
@@ -110,25 +104,41 @@ std::vector<std::string> dos_names_for(const std::vector<std::string>& host_name
     std::vector<size_t> plain;
     std::vector<size_t> needing_alias;
     plain.reserve(n);
+    bool any_lower = false, any_upper = false;
     for (size_t i = 0; i < n; ++i) {
-        if (is_plain_83_name(host_names[i])) {
-            result[i] = upcased(host_names[i]);
+        const std::string& name = host_names[i];
+        if (is_plain_83_name(name)) {
+            std::string& u = result[i];
+            u = name;
+            for (char& c : u) {
+                if (c >= 'a' && c <= 'z') {
+                    c = static_cast<char>(c - 32);
+                    any_lower = true;
+                } else if (c >= 'A' && c <= 'Z') {
+                    any_upper = true;
+                }
+            }
             plain.push_back(i);
         } else {
             needing_alias.push_back(i);
         }
     }
-    std::vector<name_key> keys(n);
-    for (size_t i : plain) keys[i] = key_of_name(result[i]);
-    std::sort(plain.begin(), plain.end(), [&](size_t a, size_t b) {
-        if (!(keys[a] == keys[b])) return keys[a] < keys[b];
-        return host_names[a] < host_names[b];
-    });
-    for (size_t k = 1; k < plain.size(); ++k) {
-        if (result[plain[k]] == result[plain[k - 1]]) needing_alias.push_back(plain[k]);
+    // Host names are unique, so two upper-case alike only when one has a
+    // small letter where the other has the capital: without both kinds of
+    // letter among the plain names, none are alike.
+    if (any_lower && any_upper) {
+        std::vector<name_key> keys(n);
+        for (size_t i : plain) keys[i] = key_of_name(result[i]);
+        std::sort(plain.begin(), plain.end(), [&](size_t a, size_t b) {
+            if (!(keys[a] == keys[b])) return keys[a] < keys[b];
+            return host_names[a] < host_names[b];
+        });
+        for (size_t k = 1; k < plain.size(); ++k) {
+            if (result[plain[k]] == result[plain[k - 1]]) needing_alias.push_back(plain[k]);
+        }
+        for (size_t k = plain.size(); k-- > 1;)
+            if (result[plain[k]] == result[plain[k - 1]]) result[plain[k]].clear();
     }
-    for (size_t k = plain.size(); k-- > 1;)
-        if (result[plain[k]] == result[plain[k - 1]]) result[plain[k]].clear();
     if (needing_alias.empty()) return result;
 
     // Aliases are handed out in host byte order, the lowest free number for
