@@ -7,13 +7,8 @@ uint8_t text_store(char* chars, uint8_t max, uint8_t at, text_view v)
     uint16_t n = v.length;
     if (n > static_cast<uint16_t>(max - at)) n = static_cast<uint16_t>(max - at);
     // The source may lie inside the destination (a text assigned a view of
-    // itself), so copy in the direction that never overwrites unread bytes.
-    char* d = chars + at;
-    if (d <= v.chars) {
-        for (uint16_t i = 0; i < n; ++i) d[i] = v.chars[i];
-    } else {
-        for (uint16_t i = n; i > 0; --i) d[i - 1] = v.chars[i - 1];
-    }
+    // itself): a move never overwrites bytes it has still to read.
+    if (n > 0) __builtin_memmove(chars + at, v.chars, n);
     return static_cast<uint8_t>(at + n);
 }
 

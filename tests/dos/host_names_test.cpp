@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,17 @@ TEST(HostNames, ClashesNumberedInHostOrder)
     EXPECT_EQ(names[8], "LONGNA~9.TEX");
     EXPECT_EQ(names[9], "LONGN~10.TEX");
     EXPECT_EQ(names[10], "LONGN~11.TEX");
+
+    // A directory of many aliases keeps its book in a hash: the same names
+    // for the same entries, and a number another stem's alias took is passed
+    // over (LONGNB's tenth would be LONGN~10, as LONGNA's tenth is).
+    for (int i = 0; i < 10; ++i) many.push_back("long nb " + std::to_string(100 + i) + ".text");
+    const std::vector<std::string> more = dos_names_for(many);
+    EXPECT_EQ(std::vector<std::string>(more.begin(), more.begin() + 11), names);
+    EXPECT_EQ(more[11], "LONGNB~1.TEX");
+    EXPECT_EQ(more[19], "LONGNB~9.TEX");
+    EXPECT_EQ(more[20], "LONGN~12.TEX");
+    EXPECT_EQ(std::set<std::string>(more.begin(), more.end()).size(), more.size());
 }
 
 TEST(HostNames, ComponentForm)

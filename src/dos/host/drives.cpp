@@ -144,6 +144,8 @@ uint8_t parse_dos_path(text_view path, dos_path& out)
     if (rest.empty() || !is_separator(rest[0])) {
         if (out.drive == host_config.current_drive) out.parts = host_config.current_parts;
     }
+    std::string_view last_given;
+    char form[12];
     uint16_t i = 0;
     while (i < rest.length) {
         while (i < rest.length && is_separator(rest[i])) ++i;
@@ -151,16 +153,16 @@ uint8_t parse_dos_path(text_view path, dos_path& out)
         while (i < rest.length && !is_separator(rest[i])) ++i;
         if (i == start) break;
         const std::string_view given(rest.chars + start, i - start);
-        char form[12];
         const std::string_view component(form, dos_component_form(given, true, form));
         if (component == "." || component == "..") {
             if (component == ".." && !out.parts.empty()) out.parts.pop_back();
-            out.last_given.clear();  // the path now ends in a directory named earlier
+            last_given = std::string_view();  // the path now ends in a directory named earlier
             continue;
         }
         out.parts.emplace_back(component);
-        out.last_given.assign(form, dos_component_form(given, false, form));
+        last_given = given;
     }
+    if (!last_given.empty()) out.last_given.assign(form, dos_component_form(last_given, false, form));
     out.ends_in_separator = !rest.empty() && is_separator(rest[rest.length - 1]);
     return dos_ok;
 }

@@ -22,9 +22,21 @@
 void fcb_form(const std::string& name, char out[11])
 {
     for (uint8_t i = 0; i < 11; ++i) out[i] = ' ';
-    if (name == "." || name == "..") {
+    const size_t n = name.size();
+    if ((n == 1 || n == 2) && name[0] == '.' && name[n - 1] == '.') {
         for (size_t i = 0; i < name.size(); ++i) out[i] = '.';
         return;
+    }
+    // A name of a listing (no '*', at most one dot): its fields copied.
+    const char* const chars = name.data();
+    if (n <= 12 && !__builtin_memchr(chars, '*', n)) {
+        const char* dot = static_cast<const char*>(__builtin_memchr(chars, '.', n));
+        const size_t base = dot ? static_cast<size_t>(dot - chars) : n;
+        if (base <= 8 && (!dot || (n - base - 1 <= 3 && !__builtin_memchr(dot + 1, '.', n - base - 1)))) {
+            __builtin_memcpy(out, chars, base);
+            if (dot) __builtin_memcpy(out + 8, dot + 1, n - base - 1);
+            return;
+        }
     }
     // Each field takes characters up to its end, a dot, or a '*', which fills
     // the rest of the field with '?'.
@@ -327,21 +339,107 @@ int enumeration_directory_fd(const host_listing& listing)
     return -1;
 }
 
+namespace {
+// Where find first enumerates: the host directory, and the drive, length of
+// the DOS directory text (8.3 form, trailing backslash included) and depth.
+struct enumerated_directory {
+    std::string host_dir;
+    uint8_t drive;
+    uint16_t dos_length;
+    size_t depth;
+};
+
+// The directories find first was given last, one for each level below the
+// one it resolved from the drive: a walk gives each subdirectory as the text
+// of its parent and one more name, which then costs one look-up in the
+// parent's listing instead of a path resolved from the root.
+struct known_directory {
+    std::string text;  // as given, ending in a separator
+    enumerated_directory place;
+};
+std::vector<known_directory> known;
+uint32_t known_epoch;  // listing_epoch() when known was last right
+
+bool is_separator_char(char c) { return c == '\\' || c == '/'; }
+
+// A name with no separator that is no "." or "..": the last component as it stands.
+bool is_single_name(text_view name)
+{
+    if (name.length == 0) return false;
+    for (uint16_t i = 0; i < name.length; ++i)
+        if (is_separator_char(name.chars[i])) return false;
+    return !(name.chars[0] == '.' && (name.length == 1 || (name.length == 2 && name.chars[1] == '.')));
+}
+
+// The directory as a known one and one more name, found in the known one's
+// listing; false when it is not that (the caller resolves it from the drive).
+bool from_known_directory(text_view directory, enumerated_directory& out)
+{
+    if (known.empty() || known_epoch != listing_epoch() || directory.length == 0 ||
+        !is_separator_char(directory.chars[directory.length - 1]))
+        return false;
+    for (size_t k = known.size(); k-- > 0;) {
+        const std::string& text = known[k].text;
+        if (directory.length <= text.size() + 1 || text.compare(0, text.size(), directory.chars, text.size()) != 0)
+            continue;
+        const text_view rest(directory.chars + text.size(), static_cast<uint16_t>(directory.length - text.size() - 1));
+        if (!is_single_name(rest)) return false;
+        char form[12];
+        const size_t form_length = dos_component_form(std::string_view(rest.chars, rest.length), true, form);
+        if (form_length == 0) return false;
+        std::shared_ptr<const host_listing> holder;
+        const enumerated_directory& parent = known[k].place;
+        const host_entry* e = look_up_name(parent.host_dir, std::string(form, form_length), holder);
+        if (!e) return false;
+        out.host_dir = host_join(parent.host_dir, e->host_name);
+        out.drive = parent.drive;
+        out.dos_length = static_cast<uint16_t>(parent.dos_length + form_length + 1);
+        out.depth = parent.depth + 1;
+        known.resize(k + 1);
+        known.push_back(known_directory{std::string(directory.chars, directory.length), out});
+        return true;
+    }
+    return false;
+}
+}  // namespace
+
 uint8_t dos_find_first(text_view directory, text_view name, uint8_t mask, search_record& r)
 {
     save_state(r, 0, 0, 0);
     if (uint8_t fault; fault_fires(fault_find_first, fault)) return fault;
-    std::string joined(directory.chars, directory.length);
-    joined.append(name.chars, name.length);
-    if (joined.size() > 255) return dos_error_path_not_found;
-    dos_path path;
-    uint8_t error = parse_dos_path(text_view(joined.data(), static_cast<uint16_t>(joined.size())), path);
-    if (error != dos_ok) return error;
-    if (path.parts.empty() || path.ends_in_separator || path.last_given.empty()) return dos_error_path_not_found;
-    const size_t directory_parts = path.parts.size() - 1;
-    std::string host_dir;
-    error = resolve_directory(path, directory_parts, host_dir);
-    if (error != dos_ok) return error;
+    if (directory.length + name.length > 255) return dos_error_path_not_found;
+    // Kept from one call to the next, so that a walk allocates nothing here.
+    static enumerated_directory where;
+    static char pattern[11];
+    // A single name whose 8.3 form is empty is refused as the path it makes.
+    char name_form[12];
+    const size_t name_form_length =
+        is_single_name(name) ? dos_component_form(std::string_view(name.chars, name.length), true, name_form) : 0;
+    const bool single_name = name_form_length > 0;
+    if (single_name && from_known_directory(directory, where)) {
+        fcb_form(std::string(name_form, name_form_length), pattern);
+    } else {
+        static std::string joined;
+        static dos_path path;
+        joined.assign(directory.chars, directory.length);
+        joined.append(name.chars, name.length);
+        uint8_t error = parse_dos_path(text_view(joined.data(), static_cast<uint16_t>(joined.size())), path);
+        if (error != dos_ok) return error;
+        if (path.parts.empty() || path.ends_in_separator || path.last_given.empty()) return dos_error_path_not_found;
+        const size_t directory_parts = path.parts.size() - 1;
+        error = resolve_directory(path, directory_parts, where.host_dir);
+        if (error != dos_ok) return error;
+        where.drive = path.drive;
+        where.dos_length = dos_directory_length(path, directory_parts);
+        where.depth = directory_parts;
+        fcb_form(path.parts.back(), pattern);
+        // What the walk gives next builds on this directory.
+        known.clear();
+        if (single_name && directory.length > 0 && is_separator_char(directory.chars[directory.length - 1]))
+            known.push_back(known_directory{std::string(directory.chars, directory.length), where});
+    }
+    const std::string& host_dir = where.host_dir;
+    uint8_t error;
     std::shared_ptr<const host_listing> listing;
     error = cached_listing(host_dir, true, listing);
     if (error != dos_ok) return error;
@@ -364,11 +462,12 @@ uint8_t dos_find_first(text_view directory, text_view name, uint8_t mask, search
     if (++last_generation == 0) last_generation = 1;
     s.generation = last_generation;
     s.mask = mask;
-    fcb_form(path.parts.back(), s.pattern);
-    s.directory_length = dos_directory_length(path, directory_parts);
-    s.is_root = directory_parts == 0;
-    s.drive = path.drive;
+    __builtin_memcpy(s.pattern, pattern, sizeof s.pattern);
+    s.directory_length = where.dos_length;
+    s.is_root = where.depth == 0;
+    s.drive = where.drive;
     s.directory_text.assign(directory.chars, directory.length);
+    known_epoch = listing_epoch();
     return continue_from(index, 0, r);
 }
 

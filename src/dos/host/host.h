@@ -83,11 +83,16 @@ inline name_key key_of_name(std::string_view name, int lead = -1)
     unsigned char b[16] = {};
     size_t at = 0;
     if (lead >= 0) b[at++] = static_cast<unsigned char>(lead);
-    for (size_t i = 0; i < name.size() && at < 16; ++i) b[at++] = static_cast<unsigned char>(name[i]);
-    name_key k{0, 0};
-    for (size_t i = 0; i < 8; ++i) k.high = k.high << 8 | b[i];
-    for (size_t i = 8; i < 16; ++i) k.low = k.low << 8 | b[i];
-    return k;
+    const size_t n = name.size() < 16 - at ? name.size() : 16 - at;
+    __builtin_memcpy(b + at, name.data(), n);
+    uint64_t high, low;
+    __builtin_memcpy(&high, b, 8);
+    __builtin_memcpy(&low, b + 8, 8);
+    if constexpr (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__) {
+        high = __builtin_bswap64(high);
+        low = __builtin_bswap64(low);
+    }
+    return name_key{high, low};
 }
 
 // The DOS names of a directory's host names, in the order given: a plain 8.3
@@ -96,6 +101,8 @@ inline name_key key_of_name(std::string_view name, int lead = -1)
 // lowest free N, aliases handed out in host byte order. A name for which no
 // alias is free gets an empty DOS name and is never delivered.
 std::vector<std::string> dos_names_for(const std::vector<std::string>& host_names);
+// The same into result, which keeps its capacity from one call to the next.
+void dos_names_for(const std::vector<std::string>& host_names, std::vector<std::string>& result);
 
 // What readdir tells about an entry, before any stat.
 enum host_kind : uint8_t { kind_directory, kind_regular, kind_link, kind_other };

@@ -52,6 +52,7 @@ struct linux_dirent64 {
 alignas(8) char directory_buffer[32768];
 std::vector<std::string> read_names;
 std::vector<host_kind> read_kinds;
+std::vector<std::string> read_dos_names;
 struct keyed {
     name_key key;
     size_t index;
@@ -117,7 +118,8 @@ uint8_t read_listing(const std::string& host_dir, std::shared_ptr<const host_lis
     }
     hold_directory(host_dir, fd);
 
-    std::vector<std::string> dos = dos_names_for(read_names);
+    dos_names_for(read_names, read_dos_names);
+    std::vector<std::string>& dos = read_dos_names;
     // DOS names are unique within a directory, so one sort by kind and name
     // gives the order; it sorts keys, and the entries are moved once.
     order.clear();
