@@ -347,6 +347,10 @@ struct enumerated_directory {
     uint8_t drive;
     uint16_t dos_length;
     size_t depth;
+    // The parent held open by its enumeration, -1 for none, and the host
+    // name in it: a walk opens each subdirectory from there.
+    int parent_fd;
+    std::string host_name;
 };
 
 // The directories find first was given last, one for each level below the
@@ -392,6 +396,8 @@ bool from_known_directory(text_view directory, enumerated_directory& out)
         const host_entry* e = look_up_name(parent.host_dir, std::string(form, form_length), holder);
         if (!e) return false;
         out.host_dir = host_join(parent.host_dir, e->host_name);
+        out.parent_fd = enumeration_directory_fd(*holder);
+        out.host_name = e->host_name;
         out.drive = parent.drive;
         out.dos_length = static_cast<uint16_t>(parent.dos_length + form_length + 1);
         out.depth = parent.depth + 1;
@@ -432,6 +438,7 @@ uint8_t dos_find_first(text_view directory, text_view name, uint8_t mask, search
         where.drive = path.drive;
         where.dos_length = dos_directory_length(path, directory_parts);
         where.depth = directory_parts;
+        where.parent_fd = -1;
         fcb_form(path.parts.back(), pattern);
         // What the walk gives next builds on this directory.
         known.clear();
@@ -441,7 +448,7 @@ uint8_t dos_find_first(text_view directory, text_view name, uint8_t mask, search
     const std::string& host_dir = where.host_dir;
     uint8_t error;
     std::shared_ptr<const host_listing> listing;
-    error = cached_listing(host_dir, true, listing);
+    error = cached_listing(host_dir, true, listing, where.parent_fd, where.host_name.c_str());
     if (error != dos_ok) return error;
 
     uint8_t index = 0;

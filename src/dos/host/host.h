@@ -122,14 +122,18 @@ struct host_listing {
 };
 
 // Reads a host directory once. Returns a DOS error (3 when it is not there).
-uint8_t read_listing(const std::string& host_dir, std::shared_ptr<const host_listing>& out);
+// When at_directory is not -1, the directory is opened as at_name in the
+// directory open as at_directory (its parent), not by its whole path.
+uint8_t read_listing(const std::string& host_dir, std::shared_ptr<const host_listing>& out,
+                     int at_directory = -1, const char* at_name = nullptr);
 // The entry with this DOS name, or null.
 const host_entry* find_dos_name(const host_listing& listing, std::string_view dos_name);
 
 // The listing of a host directory as last read, reading it when it is not kept
 // or when fresh is asked for. A few hundred directories are kept, least
 // recently used dropped first.
-uint8_t cached_listing(const std::string& host_dir, bool fresh, std::shared_ptr<const host_listing>& out);
+uint8_t cached_listing(const std::string& host_dir, bool fresh, std::shared_ptr<const host_listing>& out,
+                       int at_directory = -1, const char* at_name = nullptr);
 // Looks a DOS name up in a host directory, reading the directory again once
 // when the kept listing does not hold it (the tree may have changed).
 const host_entry* look_up_name(const std::string& host_dir, const std::string& dos_name,

@@ -93,11 +93,13 @@ int take_directory_fd(const std::string& host_dir)
     return open(host_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
-uint8_t read_listing(const std::string& host_dir, std::shared_ptr<const host_listing>& out)
+uint8_t read_listing(const std::string& host_dir, std::shared_ptr<const host_listing>& out, int at_directory,
+                     const char* at_name)
 {
     // The directory is read straight through getdents64: no status call and
     // no stream of its own, as a walk reads thousands of them.
-    const int fd = open(host_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    constexpr int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+    const int fd = at_directory >= 0 ? openat(at_directory, at_name, flags) : open(host_dir.c_str(), flags);
     if (fd < 0) {
         const uint8_t e = dos_error_of(errno);
         return e == dos_error_file_not_found ? dos_error_path_not_found : e;
@@ -172,7 +174,8 @@ void mark_used(kept_listing& k) { recency.splice(recency.begin(), recency, k.rec
 
 uint32_t listing_epoch() { return epoch; }
 
-uint8_t cached_listing(const std::string& host_dir, bool fresh, std::shared_ptr<const host_listing>& out)
+uint8_t cached_listing(const std::string& host_dir, bool fresh, std::shared_ptr<const host_listing>& out,
+                       int at_directory, const char* at_name)
 {
     const auto it = kept.find(host_dir);
     if (it != kept.end() && !fresh) {
@@ -181,7 +184,7 @@ uint8_t cached_listing(const std::string& host_dir, bool fresh, std::shared_ptr<
         return dos_ok;
     }
     if (it != kept.end()) ++epoch;
-    const uint8_t error = read_listing(host_dir, out);
+    const uint8_t error = read_listing(host_dir, out, at_directory, at_name);
     if (error != dos_ok) {
         if (it != kept.end()) {
             recency.erase(it->second.recency_place);
