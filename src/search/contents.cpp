@@ -68,15 +68,20 @@ using byte_vector = unsigned char __attribute__((vector_size(16)));
 // A template, so that a build without 64-bit words never instantiates it
 // (its vector arguments would need registers it does not have). True when
 // one of the 64 bytes at p may begin the text.
-template <typename V>
+template <typename V, bool Spread>
+static inline V key_bytes(const uint8_t* p, uint8_t spread, uint8_t key)
+{
+    V w;
+    __builtin_memcpy(&w, p, sizeof w);
+    if constexpr (Spread) w |= spread;
+    return (V)(w == key);
+}
+
+template <typename V, bool Spread>
 static inline bool block_has_key(const uint8_t* p, uint8_t spread, uint8_t key)
 {
-    V a, b, c, d;
-    __builtin_memcpy(&a, p, 16);
-    __builtin_memcpy(&b, p + 16, 16);
-    __builtin_memcpy(&c, p + 32, 16);
-    __builtin_memcpy(&d, p + 48, 16);
-    const V any = (V)(((a | spread) == key) | ((b | spread) == key) | ((c | spread) == key) | ((d | spread) == key));
+    const V any = key_bytes<V, Spread>(p, spread, key) | key_bytes<V, Spread>(p + 16, spread, key) |
+                  key_bytes<V, Spread>(p + 32, spread, key) | key_bytes<V, Spread>(p + 48, spread, key);
 #if defined(__SSE2__)
     using char_vector = char __attribute__((vector_size(16)));
     return __builtin_ia32_pmovmskb128((char_vector)any) != 0;
@@ -86,6 +91,15 @@ static inline bool block_has_key(const uint8_t* p, uint8_t spread, uint8_t key)
     __builtin_memcpy(&high, reinterpret_cast<const char*>(&any) + 8, 8);
     return (low | high) != 0;
 #endif
+}
+
+// The first block from p on that may hold the beginning of the text, or the
+// first place where fewer than 64 bytes are left before end.
+template <typename V, bool Spread>
+static inline const uint8_t* skip_blocks(const uint8_t* p, const uint8_t* end, uint8_t spread, uint8_t key)
+{
+    while (end - p >= 64 && !block_has_key<V, Spread>(p, spread, key)) p += 64;
+    return p;
 }
 
 bool scan_contents_bytes(contents_matcher& m, const uint8_t* bytes, uint16_t count)
@@ -106,9 +120,9 @@ bool scan_contents_bytes(contents_matcher& m, const uint8_t* bytes, uint16_t cou
             // holds a byte that may begin the text. This is where nearly all
             // of a file's bytes go.
             if constexpr (scan_by_vector) {
-                const uint8_t* p = bytes + i;
                 const uint8_t* const end = bytes + count;
-                while (end - p >= 64 && !block_has_key<byte_vector>(p, spread, key)) p += 64;
+                const uint8_t* const p = spread ? skip_blocks<byte_vector, true>(bytes + i, end, spread, key)
+                                                : skip_blocks<byte_vector, false>(bytes + i, end, spread, key);
                 i = static_cast<uint16_t>(p - bytes);
             }
             while (count - i >= word_bytes && !word_has_key(bytes + i, word_spread, word_key))
