@@ -14,6 +14,7 @@ import json
 import os
 import random
 import shutil
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -187,7 +188,9 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--profile", choices=sorted(PROFILES), default="medium")
     ap.add_argument("--koz", default=str(TOP / "build" / "koz"))
-    ap.add_argument("--runs", type=int, default=10)
+    ap.add_argument("--runs", type=int, default=12)
+    ap.add_argument("--rounds", type=int, default=4,
+                    help="hyperfine calls per pair, the order of the two swapped each time")
     opts = ap.parse_args()
 
     fd = ensure_tools()
@@ -230,20 +233,32 @@ def main():
     if failed:
         return 1
 
+    rounds = max(opts.rounds, 1)
+    per_round = max(-(-opts.runs // rounds), 1)
     meta = json.loads((root.parent / "made.json").read_text())
     print(f"tree: {meta['files']} files in {meta['dirs']} directories, {meta['bytes'] / 2**20:.0f} MiB "
-          f"({opts.profile}); medians of {opts.runs} runs, warm cache")
+          f"({opts.profile}); medians of {per_round * rounds} runs in {rounds} rounds, "
+          "warm cache")
     print()
     print("| search | koz | peer | koz s | peer s | koz / peer |")
     print("|---|---|---|---|---|---|")
+    # The runs of a pair are spread over rounds, koz first in one and the peer
+    # first in the next, so that a machine whose speed drifts while a pair is
+    # timed weighs on both commands alike; the median is of all runs.
     with tempfile.TemporaryDirectory() as scratch:
         for i, (what, a, b, _) in enumerate(pairs):
-            out = Path(scratch) / f"{i}.json"
-            subprocess.run(["hyperfine", "-N", "-w", "2", "-r", str(opts.runs), "--style", "none",
-                            "--export-json", str(out), shell_words(a), shell_words(b)],
-                           cwd=root, env=env, check=True, stdout=subprocess.DEVNULL)
-            results = json.loads(out.read_text())["results"]
-            ta, tb = results[0]["median"], results[1]["median"]
+            times = ([], [])
+            for r in range(rounds):
+                order = (0, 1) if r % 2 == 0 else (1, 0)
+                commands = [shell_words((a, b)[o]) for o in order]
+                out = Path(scratch) / f"{i}-{r}.json"
+                subprocess.run(["hyperfine", "-N", "-w", "1", "-r", str(per_round), "--style", "none",
+                                "--export-json", str(out)] + commands,
+                               cwd=root, env=env, check=True, stdout=subprocess.DEVNULL)
+                results = json.loads(out.read_text())["results"]
+                for o, result in zip(order, results):
+                    times[o].extend(result["times"])
+            ta, tb = statistics.median(times[0]), statistics.median(times[1])
             shown_a = "koz " + " ".join(a[1:])
             shown_b = " ".join(Path(b[0]).name if j == 0 else ("T" if x == t else x) for j, x in enumerate(b))
             shown_b = shown_b.replace("\n", "\\n")
