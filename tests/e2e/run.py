@@ -83,7 +83,7 @@ BATCH_UNSAFE = set("<>|")
 
 CASE_KEYS = {"name", "tree", "drives", "cwd", "args", "env", "stdin", "only", "why", "expect",
              "then", "keys", "console", "corrupt_program", "script",
-             "many", "byte_names", "output", "timeout"}
+             "many", "byte_names", "output", "timeout", "full_floppy"}
 EXPECT_KEYS = {"exit", "stdout", "screen", "files", "vars"}
 TEXT_CHECK_KEYS = {"text", "contains", "lacks", "matches", "line_count", "every_line"}
 FILE_CHECK_KEYS = TEXT_CHECK_KEYS | {"bytes"}
@@ -344,8 +344,9 @@ def validate_host_world(c: dict) -> None:
         except (AttributeError, IndexError, KeyError, ValueError):
             raise CaseError(f"{where}.name: expected a name with one {{}} field for the number, "
                             "such as F{:05d}.TXT") from None
-        if first == second or "/" in first or "\\" in first:
-            raise CaseError(f"{where}.name: every number must give a name of its own, without separators")
+        if first == second or "/" in first.rstrip("/") or "\\" in first:
+            raise CaseError(f"{where}.name: every number must give a name of its own, without separators "
+                            "(a trailing / makes directories)")
         encode_text(first + pattern.get("text", ""), where)
     byte_names = c.get("byte_names", {})
     _check_keys("byte_names", byte_names, set(byte_names))
@@ -364,6 +365,17 @@ def validate_host_world(c: dict) -> None:
             raise CaseError(f"output {c['output']}: there is no standard output to check")
         if c.get("then") or c.get("keys") or c.get("console") or c.get("script"):
             raise CaseError("output: one run of the program, without then, keys, console or script")
+    if "full_floppy" in c:
+        if c.get("only") != "dos":
+            raise CaseError('full_floppy: the host has no disk to fill: make the case only = "dos" and say why')
+        f = c["full_floppy"]
+        _check_keys("full_floppy", f, {"letter", "free"})
+        if f.get("letter") not in ("A", "B") or f["letter"] in c.get("drives", {}):
+            raise CaseError('full_floppy.letter: expected "A" or "B", a drive the case has not made')
+        free = f.get("free")
+        if not isinstance(free, int) or free % FLOPPY_CLUSTER or not 0 <= free // FLOPPY_CLUSTER <= FLOPPY_CLUSTERS:
+            raise CaseError(f"full_floppy.free: expected a multiple of {FLOPPY_CLUSTER} bytes, "
+                            f"at most {FLOPPY_CLUSTERS * FLOPPY_CLUSTER}")
     timeout = c.get("timeout")
     if timeout is not None and (not isinstance(timeout, int) or not 1 <= timeout <= 3600):
         raise CaseError("timeout: expected a number of seconds from 1 to 3600")
@@ -522,9 +534,13 @@ def build_generated(root: Path, case: dict) -> None:
         d.mkdir(parents=True, exist_ok=True)
         data = encode_text(pattern.get("text", ""), "many")
         for n in range(1, pattern["count"] + 1):
-            target = d / pattern["name"].format(n)
-            with open(target, "wb") as f:
-                f.write(data)
+            name = pattern["name"].format(n)
+            target = d / name.rstrip("/")
+            if name.endswith("/"):
+                target.mkdir(exist_ok=True)
+            else:
+                with open(target, "wb") as f:
+                    f.write(data)
             os.utime(target, (when, when))
         made.add(d)
     for path, text in case.get("byte_names", {}).items():
@@ -793,6 +809,92 @@ def make_drives(case: Case, root: Path) -> dict[str, Path]:
     return drives
 
 
+# --- A full floppy disk -----------------------------------------------------------
+#
+# A 360 KiB FAT12 image for DOSBox's imgmount: 512-byte sectors, 1 KiB
+# clusters, 354 of them. All but the free ones belong to FILL.DAT, so a
+# program that writes more than the free bytes finds the disk full, as DOS
+# reports it. Afterwards the files of its root directory are copied out to a
+# host directory, where the case's file checks find them.
+
+FLOPPY_SECTOR = 512
+FLOPPY_CLUSTER = 1024
+FLOPPY_SECTORS = 720
+FLOPPY_FAT_SECTORS = 2
+FLOPPY_ROOT_ENTRIES = 112
+FLOPPY_FIRST_DATA = 1 + 2 * FLOPPY_FAT_SECTORS + FLOPPY_ROOT_ENTRIES * 32 // FLOPPY_SECTOR  # sector 12
+FLOPPY_CLUSTERS = (FLOPPY_SECTORS - FLOPPY_FIRST_DATA) * FLOPPY_SECTOR // FLOPPY_CLUSTER  # 354
+
+
+def fat12_set(fat: bytearray, cluster: int, value: int) -> None:
+    at = cluster * 3 // 2
+    if cluster % 2 == 0:
+        fat[at] = value & 0xFF
+        fat[at + 1] = (fat[at + 1] & 0xF0) | (value >> 8)
+    else:
+        fat[at] = (fat[at] & 0x0F) | ((value & 0x0F) << 4)
+        fat[at + 1] = value >> 4
+
+
+def fat12_get(fat: bytes, cluster: int) -> int:
+    at = cluster * 3 // 2
+    word = fat[at] | fat[at + 1] << 8
+    return word >> 4 if cluster % 2 else word & 0xFFF
+
+
+def make_full_floppy(path: Path, free: int) -> None:
+    image = bytearray(FLOPPY_SECTORS * FLOPPY_SECTOR)
+    boot = (b"\xEB\x3C\x90" + b"KOZTEST " + FLOPPY_SECTOR.to_bytes(2, "little") + bytes([FLOPPY_CLUSTER // FLOPPY_SECTOR])
+            + (1).to_bytes(2, "little") + bytes([2]) + FLOPPY_ROOT_ENTRIES.to_bytes(2, "little")
+            + FLOPPY_SECTORS.to_bytes(2, "little") + bytes([0xFD]) + FLOPPY_FAT_SECTORS.to_bytes(2, "little")
+            + (9).to_bytes(2, "little") + (2).to_bytes(2, "little") + bytes(8)
+            + bytes([0, 0, 0x29]) + (0x19940307).to_bytes(4, "little") + b"NO NAME    " + b"FAT12   ")
+    image[:len(boot)] = boot
+    image[510:512] = b"\x55\xAA"
+    fat = bytearray(FLOPPY_FAT_SECTORS * FLOPPY_SECTOR)
+    fat[0:3] = b"\xFD\xFF\xFF"
+    used = FLOPPY_CLUSTERS - free // FLOPPY_CLUSTER
+    for c in range(2, 2 + used):
+        fat12_set(fat, c, c + 1 if c + 1 < 2 + used else 0xFFF)
+    for copy in range(2):
+        at = (1 + copy * FLOPPY_FAT_SECTORS) * FLOPPY_SECTOR
+        image[at:at + len(fat)] = fat
+    if used:
+        entry = (b"FILL    DAT" + bytes([0x20]) + bytes(10) + (0x6000).to_bytes(2, "little")
+                 + (0x2821).to_bytes(2, "little") + (2).to_bytes(2, "little")
+                 + (used * FLOPPY_CLUSTER).to_bytes(4, "little"))
+        at = (1 + 2 * FLOPPY_FAT_SECTORS) * FLOPPY_SECTOR
+        image[at:at + 32] = entry
+    path.write_bytes(bytes(image))
+
+
+def copy_out_floppy(image_path: Path, target: Path) -> None:
+    """The files of the image's root directory (FILL.DAT aside) into target."""
+    image = image_path.read_bytes()
+    fat = image[FLOPPY_SECTOR:FLOPPY_SECTOR * (1 + FLOPPY_FAT_SECTORS)]
+    target.mkdir(parents=True, exist_ok=True)
+    root_at = (1 + 2 * FLOPPY_FAT_SECTORS) * FLOPPY_SECTOR
+    for i in range(FLOPPY_ROOT_ENTRIES):
+        e = image[root_at + 32 * i:root_at + 32 * (i + 1)]
+        if e[0] == 0:
+            break
+        if e[0] == 0xE5 or e[11] & 0x18:
+            continue
+        name = e[0:8].decode("cp437").rstrip()
+        ext = e[8:11].decode("cp437").rstrip()
+        full = name + ("." + ext if ext else "")
+        if full == "FILL.DAT":
+            continue
+        size = int.from_bytes(e[28:32], "little")
+        cluster = int.from_bytes(e[26:28], "little")
+        data = bytearray()
+        while 2 <= cluster < 0xFF8 and len(data) < size:
+            at = (FLOPPY_FIRST_DATA + (cluster - 2) * FLOPPY_CLUSTER // FLOPPY_SECTOR) * FLOPPY_SECTOR
+            data += image[at:at + FLOPPY_CLUSTER]
+            cluster = fat12_get(fat, cluster)
+        (target / full).write_bytes(bytes(data[:size]))
+
+
 def host_cwd(case: Case, drive_c: Path) -> Path:
     """The directory of the case's cwd, found as DOS finds it (ignoring case)
     and made when the tree does not hold it."""
@@ -1051,6 +1153,11 @@ def run_dos(case: Case, root: Path, com: Path, helpers: Path | None, timeout: in
     argv = ["dosbox", "-conf", str(root / "dosbox.conf"), "-noconsole"]
     for letter, path in list(out.drives.items()) + [(RUNNER_DRIVE, runner)]:
         argv += ["-c", f'mount {letter.lower()} "{path}"']
+    floppy = case.data.get("full_floppy")
+    if floppy:
+        image = root / "FLOPPY.IMG"
+        make_full_floppy(image, floppy["free"])
+        argv += ["-c", f'imgmount {floppy["letter"].lower()} "{image}" -t floppy']
     argv += ["-c", f"call {RUNNER_DRIVE}:\\RUN.BAT", "-c", "exit"]
     env = dict(os.environ, TZ="UTC", HOME=str(home), SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
     done, failure = run_process(argv, timeout, stdin=subprocess.DEVNULL, env=env)
@@ -1059,6 +1166,9 @@ def run_dos(case: Case, root: Path, com: Path, helpers: Path | None, timeout: in
         return out
     said = decode_bytes(done.stdout + done.stderr).strip()
     out.detail = "DOSBox said:\n" + said if said else ""
+    if floppy:
+        out.drives[floppy["letter"]] = root / "drives" / floppy["letter"]
+        copy_out_floppy(image, out.drives[floppy["letter"]])
 
     def read(name: str) -> bytes | None:
         p = runner / name

@@ -194,6 +194,28 @@ uint8_t dos_create(text_view name, uint16_t& handle)
     return error;
 }
 
+// Takes the bytes a short write put into a file out again, so that a failed
+// write leaves the file as it was before the call (a log never ends in a
+// part of a line): back to where the write began, and a write of no bytes
+// there, which cuts the file. A device keeps what it took.
+static void undo_short_write(uint16_t handle, uint16_t written)
+{
+    if (written == 0 || (dos_device_info(handle) & 0x80)) return;
+    real_registers r{};
+    r.ax = 0x4201;  // seek from the current position, by CX:DX
+    r.bx = handle;
+    const uint32_t back = 0u - written;
+    r.cx = static_cast<uint16_t>(back >> 16);
+    r.dx = static_cast<uint16_t>(back);
+    call_dos(r);
+    if (r.carry) return;
+    r = real_registers{};
+    r.ax = 0x4000;
+    r.bx = handle;
+    r.cx = 0;
+    call_dos(r);
+}
+
 uint8_t dos_write(uint16_t handle, const void* bytes, uint16_t count)
 {
     // A write of no bytes would cut the file at its position.
@@ -205,7 +227,11 @@ uint8_t dos_write(uint16_t handle, const void* bytes, uint16_t count)
     r.dx = offset_of(bytes);
     call_dos(r);
     if (r.carry) return static_cast<uint8_t>(r.ax);
-    return r.ax < count ? dos_error_disk_full : dos_ok;
+    if (r.ax < count) {
+        undo_short_write(handle, r.ax);
+        return dos_error_disk_full;
+    }
+    return dos_ok;
 }
 
 uint8_t dos_close(uint16_t handle)
