@@ -83,7 +83,7 @@ BATCH_UNSAFE = set("<>|")
 
 CASE_KEYS = {"name", "tree", "drives", "cwd", "args", "env", "stdin", "only", "why", "expect",
              "then", "keys", "console", "corrupt_program", "script",
-             "many", "byte_names", "output", "timeout", "full_floppy"}
+             "many", "byte_names", "output", "timeout", "full_floppy", "dos_helpers"}
 EXPECT_KEYS = {"exit", "stdout", "screen", "files", "vars"}
 TEXT_CHECK_KEYS = {"text", "contains", "lacks", "matches", "line_count", "every_line"}
 FILE_CHECK_KEYS = TEXT_CHECK_KEYS | {"bytes"}
@@ -365,6 +365,12 @@ def validate_host_world(c: dict) -> None:
             raise CaseError(f"output {c['output']}: there is no standard output to check")
         if c.get("then") or c.get("keys") or c.get("console") or c.get("script"):
             raise CaseError("output: one run of the program, without then, keys, console or script")
+    if "dos_helpers" in c:
+        if c.get("only") != "dos":
+            raise CaseError('dos_helpers: only DOSBox runs them: make the case only = "dos" and say why')
+        if not isinstance(c["dos_helpers"], list) or not all(
+                isinstance(h, str) and re.fullmatch(r"[A-Z]{1,8}\.COM", h) for h in c["dos_helpers"]):
+            raise CaseError('dos_helpers: expected a list of helper names such as "RESIDENT.COM"')
     if "full_floppy" in c:
         if c.get("only") != "dos":
             raise CaseError('full_floppy: the host has no disk to fill: make the case only = "dos" and say why')
@@ -1139,6 +1145,12 @@ def run_dos(case: Case, root: Path, com: Path, helpers: Path | None, timeout: in
             out.failure = "keys cannot be typed: no KEYS.COM among the helpers"
             return out
         shutil.copyfile(keys_helper, runner / "KEYS.COM")
+    for name in case.data.get("dos_helpers", []):
+        helper = find_helper(helpers, name)
+        if helper is None:
+            out.failure = f"no {name} among the helpers"
+            return out
+        shutil.copyfile(helper, runner / name)
     screen_helper = find_helper(helpers, "SCREEN.COM")
     if screen_helper:
         shutil.copyfile(screen_helper, runner / "SCREEN.COM")

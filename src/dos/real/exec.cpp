@@ -9,6 +9,7 @@
 // in the code segment, which CS reaches when DOS returns, and restored from there.
 #include "dos/dos.h"
 #include "dos/real/real.h"
+#include "support/console.h"
 
 namespace {
 
@@ -60,11 +61,12 @@ static bool resize_program_block(uint16_t paragraphs)
 
 // The block cannot take its buffers back (the command left a resident
 // program behind them): the program cannot go on, and must not touch them.
+// The message goes to the screen, as the program's other messages do, and
+// not into a standard output a batch file may be collecting hits from.
 [[noreturn]] static void buffers_lost()
 {
-    static const char message[] = "Not enough memory to go on after the command\r\n$";
-    uint32_t ax = 0x0900, dx = offset_of(message);
-    asm volatile("int $0x21" : "+a"(ax), "+d"(dx) : : "memory");
+    static const char message[] = "Not enough memory to go on after the command\r\n";
+    console_write(message, sizeof message - 1);
     for (;;) asm volatile("int $0x21" : : "a"(0x4C08) : "memory");
 }
 
