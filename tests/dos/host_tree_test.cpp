@@ -211,6 +211,58 @@ TEST_F(HostTree, PathsResolveThroughAliasesAndCase)
     }
 }
 
+TEST_F(HostTree, AWalkGivesEachDirectoryAsItsParentAndOneName)
+{
+    // A walk gives find first the directory text and the pattern apart, each
+    // subdirectory as its parent's text and one name more: what it finds so
+    // must be what the whole path finds, in any order of the walk, when the
+    // tree changes between calls, and when the name is no directory.
+    make_dir("long directory");
+    make_dir("long directory/Inner");
+    make_dir("one");
+    write_file(at("long directory/Inner/x.c"), "");
+    write_file(at("one/y.h"), "");
+    write_file(at("top.txt"), "");
+    const struct {
+        const char* directory;
+        const char* pattern;
+    } walk[] = {
+        {"C:\\", "*.*"},          {"C:\\LONGDI~1\\", "*.*"}, {"C:\\LONGDI~1\\INNER\\", "*.C"},
+        {"C:\\ONE\\", "*.*"},     {"C:\\LONGDI~1\\INNER\\", "x.*"}, {"c:\\longdi~1\\inner\\", "*.*"},
+        {"C:\\ONE\\", "y"},       {"C:\\TOP.TXT\\", "*.*"},  {"C:\\NOSUCH\\", "*.*"},
+        {"C:\\ONE\\", "..."},
+    };
+    struct found {
+        Names names;
+        uint8_t error;
+    };
+    std::vector<found> whole;
+    for (const auto& w : walk) {
+        found f;
+        f.names = names(std::string(w.directory) + w.pattern, 0xFF, &f.error);
+        whole.push_back(f);
+    }
+    const auto apart = [](const std::string& directory, const std::string& pattern, uint8_t& error) {
+        Names out;
+        search_record r;
+        error = dos_find_first(view_of(directory), view_of(pattern), 0xFF, r);
+        for (uint8_t e = error; e == dos_ok; e = dos_find_next(r)) out.push_back(string_of(r.entry.name));
+        return out;
+    };
+    for (size_t i = 0; i < std::size(walk); ++i) {
+        uint8_t error = 0;
+        EXPECT_EQ(apart(walk[i].directory, walk[i].pattern, error), whole[i].names) << walk[i].directory << walk[i].pattern;
+        EXPECT_EQ(error, whole[i].error) << walk[i].directory << walk[i].pattern;
+    }
+
+    // A directory made after its parent was read is found all the same.
+    uint8_t error = 0;
+    EXPECT_EQ(apart("C:\\ONE\\", "*.*", error), (Names{".", "..", "Y.H"}));
+    make_dir("one/new");
+    EXPECT_EQ(apart("C:\\ONE\\NEW\\", "*.*", error), (Names{".", ".."}));
+    EXPECT_EQ(error, dos_ok);
+}
+
 TEST_F(HostTree, CurrentDriveIsTheLongestMappedPrefix)
 {
     make_dir("work");
