@@ -148,7 +148,7 @@ uint8_t dos_open_read(text_view name, uint16_t& handle)
         if (!t.entry) return dos_error_file_not_found;
         entry = t.entry;
         host_dir = &t.host_dir;
-        directory_fd = enumeration_directory_fd(*t.holder);
+        directory_fd = t.holder ? enumeration_directory_fd(*t.holder) : -1;
     }
     // Opened without waiting, so that a FIFO without a writer does not hold
     // the run; a regular file reads the same either way.
