@@ -1,6 +1,7 @@
 // The environment block of the calling process, reached through the program
 // segment prefixes and edited in place in DOS memory.
 #include "dos/dos.h"
+#include "dos/real/mcb.h"
 #include "dos/real/real.h"
 
 void dos_locate_parent_environment(parent_environment& env)
@@ -10,15 +11,11 @@ void dos_locate_parent_environment(parent_environment& env)
     const uint16_t parent = far_peek_word(psp_segment(), psp_parent);
     const uint16_t segment = far_peek_word(parent, psp_environment);
     if (segment == 0) return;
-    const uint16_t control = static_cast<uint16_t>(segment - 1);
-    // Only a block that is not the last one and belongs to the parent: a 'Z'
-    // block or a foreign owner means the word at 2Ch is not this block's.
-    if (far_peek(control, 0) != 'M' || far_peek_word(control, 1) != parent) return;
-    const uint16_t paragraphs = far_peek_word(control, 3);
-    if (paragraphs == 0) return;
-    env.env_segment = segment;
-    // Offsets are 16 bits: a block of 64 KiB or more is used up to 65520 bytes.
-    env.env_size = paragraphs < 0x1000 ? static_cast<uint16_t>(paragraphs * 16u) : 0xFFF0;
+    const uint16_t control_segment = static_cast<uint16_t>(segment - 1);
+    uint8_t control[mcb_paragraphs + 2];
+    for (uint8_t i = 0; i < sizeof control; ++i) control[i] = far_peek(control_segment, i);
+    env.env_size = parent_environment_size(parent, segment, control);
+    if (env.env_size != 0) env.env_segment = segment;
 }
 
 uint8_t dos_env_peek(const parent_environment& env, uint16_t offset)
