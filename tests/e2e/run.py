@@ -2,14 +2,15 @@
 """End-to-end runner: runs KOZ on small file trees and checks what it did.
 
     run.py --build host --koz build/koz CASES...
-    run.py --build dos --com build/KOZ.COM --helpers build/dos-helpers CASES...
+    run.py --build dosbox --com build/KOZ.COM --helpers build/dos-helpers CASES...
+    run.py --build freedos --com build/KOZ.COM --helpers build/dos-helpers CASES...
 
 CASES are .toml files or directories of them; the case format is described in
 README.md next to this file. One case is one run of the program in a fresh
 temporary tree. The host build runs directly; the DOS build runs in its own
-headless DOSBox start, driven by a generated batch file. Both builds are held
-to the same expectations, so a case passes on both or it shows a difference
-between them.
+headless DOSBox start, or in its own FreeDOS boot in QEMU (freedos.py), driven
+by a generated batch file. Every target is held to the same expectations, so a
+case passes on all of them or it shows a difference between them.
 
 The output is one line per failing case followed by what differed, and a
 closing line "N passed, N failed" (", N skipped" when some cases belong to the
@@ -37,6 +38,8 @@ import threading
 import tomllib
 from pathlib import Path
 
+import freedos
+
 # --- The world both builds are given --------------------------------------------
 
 # The shell's environment block under DOSBox, which is the caller's block in every
@@ -55,6 +58,9 @@ DEFAULT_TIME = "2000-01-01 12:00:00"
 
 # The drive that holds the runner's own files under DOSBox, and DOSBox's own drive.
 RUNNER_DRIVE = "Y"
+# The targets a case runs on, and what "dos" in a case's `only` stands for.
+TARGETS = ("host", "dosbox", "freedos")
+DOS_TARGETS = ("dosbox", "freedos")
 EXAMPLES = Path(__file__).resolve().parents[2] / "examples"  # the scripts users are given
 RESERVED_DRIVES = {"C", RUNNER_DRIVE, "Z"}
 
@@ -83,11 +89,14 @@ BATCH_UNSAFE = set("<>|")
 
 CASE_KEYS = {"name", "tree", "drives", "cwd", "args", "env", "stdin", "only", "why", "expect",
              "then", "keys", "console", "corrupt_program", "script",
-             "many", "byte_names", "output", "timeout", "full_floppy", "dos_helpers"}
+             "many", "byte_names", "output", "timeout", "full_floppy", "dos_helpers", "batch"}
 EXPECT_KEYS = {"exit", "stdout", "screen", "files", "vars"}
 TEXT_CHECK_KEYS = {"text", "contains", "lacks", "matches", "line_count", "every_line"}
 FILE_CHECK_KEYS = TEXT_CHECK_KEYS | {"bytes"}
-TREE_FILE_KEYS = {"text", "bytes", "size", "time", "readonly", "offset", "link", "fifo", "unreadable"}
+TREE_FILE_KEYS = {"text", "bytes", "size", "time", "readonly", "hidden", "system", "offset", "link", "fifo",
+                  "unreadable"}
+# Attributes that only a DOS file system holds, and DOSBox does not show.
+FAT_ONLY_KEYS = {"hidden", "system"}
 TREE_DIR_KEYS = {"time", "unreadable"}
 # Tree entries that only a host file system holds: each stands alone in its table.
 HOST_ONLY_ENTRY_KEYS = {"link", "fifo"}
@@ -117,6 +126,19 @@ class Case:
     @property
     def expect(self) -> dict:
         return self.data.get("expect", {})
+
+
+def case_targets(c: dict) -> set[str]:
+    """The targets a case runs on: every one, or those its `only` names ("dos"
+    is both DOS targets)."""
+    only = c.get("only")
+    if only is None:
+        return set(TARGETS)
+    named = [only] if isinstance(only, str) else only
+    targets: set[str] = set()
+    for t in named:
+        targets |= set(DOS_TARGETS) if t == "dos" else {t}
+    return targets
 
 
 def with_defaults(defaults: dict, case: dict) -> dict:
@@ -183,7 +205,7 @@ def _check_keys(where: str, table, allowed: set[str]) -> None:
 
 
 def _check_batch_safe(where: str, value: str, case: dict) -> None:
-    if case.get("only") != "host" and BATCH_UNSAFE & set(value):
+    if case_targets(case) & set(DOS_TARGETS) and BATCH_UNSAFE & set(value):
         raise CaseError(f'{where} holds one of < > | which a batch line cannot pass: '
                         'make the case only = "host" and say why')
 
@@ -194,8 +216,11 @@ def validate_case(c: dict) -> None:
     _check_keys("case", c, CASE_KEYS)
     only = c.get("only")
     if only is not None:
-        if only not in ("host", "dos"):
-            raise CaseError('only must be "host" or "dos"')
+        named = [only] if isinstance(only, str) else only
+        if (not isinstance(named, list) or not named
+                or not all(isinstance(t, str) and t in TARGETS + ("dos",) for t in named)):
+            raise CaseError('only must be "host", "dos" (DOSBox and FreeDOS), "dosbox" or "freedos", '
+                            'or a list of them')
         if not isinstance(c.get("why"), str) or not c["why"].strip():
             raise CaseError("a case for one build only must say why")
     elif "why" in c:
@@ -233,6 +258,18 @@ def validate_case(c: dict) -> None:
             raise CaseError("script: runs the example alone, without then, console or keys, and "
                             "shows everything on the screen (a batch file's output cannot be redirected "
                             "in DOSBox): check the screen")
+    batch = c.get("batch")
+    if batch is not None:
+        _check_keys("batch", batch, set(batch))
+        if not batch or not all(re.fullmatch(r"[A-Z0-9_]{1,8}\.BAT", n) and isinstance(t, str) for n, t in batch.items()):
+            raise CaseError('batch: expected batch files by 8.3 name, such as { "CASE.BAT" = "..." }')
+        if not case_targets(c) <= set(DOS_TARGETS):
+            raise CaseError('batch: a batch file runs on DOS only: make the case only = "dos" or "freedos" '
+                            'and say why')
+        if script is not None or c.get("then") or c.get("console") or c.get("keys") or "stdout" in c.get("expect", {}):
+            raise CaseError("batch: the first batch file runs alone, without script, then, console or keys, "
+                            "and shows everything on the screen: check the screen")
+        encode_text("".join(batch.values()), "batch")
     for key in ("console", "corrupt_program"):
         if not isinstance(c.get(key, False), bool):
             raise CaseError(f"{key}: expected true or false")
@@ -320,14 +357,27 @@ def validate_host_world(c: dict) -> None:
     """The fields that build what only a host file system holds (links, FIFOs,
     unreadable entries, names of any byte, a standard output that is not a
     file), the generated files, and the case's own time limit."""
+    targets = case_targets(c)
+
     def need_host(what: str) -> None:
-        if c.get("only") != "host":
-            raise CaseError(f'{what}: DOSBox cannot reproduce it: make the case only = "host" and say why')
+        if targets != {"host"}:
+            raise CaseError(f'{what}: DOS cannot reproduce it: make the case only = "host" and say why')
+
+    def need_dos(what: str, why: str) -> None:
+        if not targets <= set(DOS_TARGETS):
+            raise CaseError(f'{what}: {why}: make the case only = "dos" and say why')
     trees = [("tree", c.get("tree", {}))] + [(f"drives.{k}", t) for k, t in c.get("drives", {}).items()]
     for where, tree in trees:
         for path, value in tree.items():
             if isinstance(value, dict) and (HOST_ONLY_ENTRY_KEYS | {"unreadable"}) & set(value):
                 need_host(f"{where}.{path!r}")
+            if isinstance(value, dict) and FAT_ONLY_KEYS & set(value):
+                if targets != {"freedos"}:
+                    raise CaseError(f'{where}.{path!r}: only a FAT disk holds hidden and system files, and '
+                                    'DOSBox does not show them: make the case only = "freedos" and say why')
+                for key in FAT_ONLY_KEYS & set(value):
+                    if not isinstance(value[key], bool):
+                        raise CaseError(f"{where}.{path!r}: {key} must be true or false")
     many = c.get("many", {})
     _check_keys("many", many, set(many))
     for path, pattern in many.items():
@@ -366,18 +416,16 @@ def validate_host_world(c: dict) -> None:
         if c.get("then") or c.get("keys") or c.get("console") or c.get("script"):
             raise CaseError("output: one run of the program, without then, keys, console or script")
     if "dos_helpers" in c:
-        if c.get("only") != "dos":
-            raise CaseError('dos_helpers: only DOSBox runs them: make the case only = "dos" and say why')
+        need_dos("dos_helpers", "only DOS runs them")
         if not isinstance(c["dos_helpers"], list) or not all(
                 isinstance(h, str) and re.fullmatch(r"[A-Z]{1,8}\.COM", h) for h in c["dos_helpers"]):
             raise CaseError('dos_helpers: expected a list of helper names such as "RESIDENT.COM"')
     if "full_floppy" in c:
-        if c.get("only") != "dos":
-            raise CaseError('full_floppy: the host has no disk to fill: make the case only = "dos" and say why')
+        need_dos("full_floppy", "the host has no disk to fill")
         f = c["full_floppy"]
         _check_keys("full_floppy", f, {"letter", "free"})
-        if f.get("letter") not in ("A", "B") or f["letter"] in c.get("drives", {}):
-            raise CaseError('full_floppy.letter: expected "A" or "B", a drive the case has not made')
+        if f.get("letter") != "B" or f["letter"] in c.get("drives", {}):
+            raise CaseError('full_floppy.letter: expected "B" (under FreeDOS, A: is the boot diskette)')
         free = f.get("free")
         if not isinstance(free, int) or free % FLOPPY_CLUSTER or not 0 <= free // FLOPPY_CLUSTER <= FLOPPY_CLUSTERS:
             raise CaseError(f"full_floppy.free: expected a multiple of {FLOPPY_CLUSTER} bytes, "
@@ -1076,38 +1124,47 @@ def parse_block(data: bytes) -> dict[str, str]:
     return found
 
 
-def batch_escape(text: str, for_set: bool) -> str:
-    """A text as a batch line must spell it: the batch file halves "%%", and SET
-    expands %...% once more."""
-    return text.replace("%", "%%%%" if for_set else "%%")
+def batch_escape(text: str, for_set: bool, build: str = "dosbox") -> str:
+    """A text as a batch line must spell it: the batch file halves "%%", and
+    DOSBox's SET expands %...% once more (FreeCOM's does not)."""
+    return text.replace("%", "%%%%" if for_set and build == "dosbox" else "%%")
 
 
-def dos_batch(case: Case, cwd: str, has_screen_helper: bool) -> str:
+def dos_batch(case: Case, cwd: str, has_screen_helper: bool, build: str = "dosbox") -> str:
     """The batch file that runs one DOS case: it sets the variables, enters the
     current directory, clears the screen, runs the program with its standard
     output (and input) redirected to the runner's drive, writes the exit code
     found by an IF ERRORLEVEL ladder, the screen and the variables. The ladder
     uses GOTO, since a redirection on an IF line takes effect even when the
-    condition is false."""
-    y = RUNNER_DRIVE + ":"
+    condition is false. Under FreeDOS the shell's block is first made to hold
+    what DOSBox's holds (its COMSPEC is as long), so that room agrees."""
+    y = (RUNNER_DRIVE if build == "dosbox" else freedos.RUNNER_DRIVE) + ":"
     lines = ["@echo off"]
-    lines += [f"SET {n.upper()}={batch_escape(v, True)}" for n, v in case.data.get("env", {}).items()]
+    if build == "freedos":
+        lines += [f"SET {n}={v}" for n, v in SHELL_BLOCK_ENTRIES if n != "COMSPEC"]
+    shell_lines = len(lines)
+    lines += [f"SET {n.upper()}={batch_escape(v, True, build)}" for n, v in case.data.get("env", {}).items()]
     lines += ["C:", "CD \\" + cwd.replace("/", "\\").upper(), "CLS"]
     keys = case.data.get("keys", "")
     if keys:
         lines.append(f"{y}\\KEYS.COM " + " ".join(f"{ord(k):02X}" for k in keys))
-    if case.data.get("script"):
-        lines.insert(1, f"SET PATH={y}\\;Z:\\")
+    called = (f"{case.data['script'].upper()}.BAT" if case.data.get("script")
+              else next(iter(case.data["batch"])) if case.data.get("batch") else None)
+    if called:
+        lines.insert(shell_lines, f"SET PATH={y}\\;Z:\\")
     for n, args in enumerate(run_arguments(case)):
         run = f"{y}\\KOZ.COM"
-        if case.data.get("script"):
-            run = f"CALL {y}\\{case.data['script'].upper()}.BAT"
+        if called:
+            run = f"CALL {y}\\{called}"
         if args:
             run += " " + batch_escape(args, False)
-        if not case.data.get("console") and not case.data.get("script"):
-            run += f" {'>' if n == 0 else '>>'} {y}\\OUT.KZO"
+        # FreeCOM leaves the blank in front of a redirection in the tail (as
+        # DOS does), so the program would see a blank that DOSBox drops.
+        blank = " " if build == "dosbox" else ""
+        if not case.data.get("console") and not called:
+            run += f"{blank}{'>' if n == 0 else '>>'} {y}\\OUT.KZO"
         if "stdin" in case.data:
-            run += f" < {y}\\IN.KZO"
+            run += f"{blank}< {y}\\IN.KZO"
         lines.append(run)
     lines += [f"if errorlevel {n} goto rc{n}" for n in range(255, 0, -1)]
     lines.append("goto rc0")
@@ -1126,12 +1183,11 @@ def find_helper(helpers: Path | None, name: str) -> Path | None:
     return next((p for p in helpers.iterdir() if p.name.upper() == name), None)
 
 
-def run_dos(case: Case, root: Path, com: Path, helpers: Path | None, timeout: int) -> Outcome:
-    """One run of KOZ.COM in a headless DOSBox: the tree is mounted as C:, and a
-    second directory holding the program, the screen helper, the batch file and
-    the output files (all .KZO) as the runner's drive."""
-    out = Outcome(drives=make_drives(case, root / "drives"))
-    runner = root / RUNNER_DRIVE
+def stage_runner_files(case: Case, runner: Path, com: Path, helpers: Path | None,
+                       build: str) -> tuple[str, bool]:
+    """Fills the folder of the runner's drive: the program, the example a case
+    runs, the helpers it needs, its standard input and the batch file. Returns
+    why the case cannot run (or "") and whether the screen can be read."""
     runner.mkdir()
     shutil.copyfile(com, runner / "KOZ.COM")
     if case.data.get("corrupt_program"):
@@ -1139,26 +1195,38 @@ def run_dos(case: Case, root: Path, com: Path, helpers: Path | None, timeout: in
     if case.data.get("script"):
         name = f"{case.data['script'].upper()}.BAT"
         shutil.copyfile(EXAMPLES / name, runner / name)
+    for name, text in case.data.get("batch", {}).items():
+        (runner / name).write_bytes(encode_text(text.replace("\r\n", "\n").replace("\n", "\r\n"), "batch"))
     if case.data.get("keys"):
         keys_helper = find_helper(helpers, "KEYS.COM")
         if keys_helper is None:
-            out.failure = "keys cannot be typed: no KEYS.COM among the helpers"
-            return out
+            return "keys cannot be typed: no KEYS.COM among the helpers", False
         shutil.copyfile(keys_helper, runner / "KEYS.COM")
     for name in case.data.get("dos_helpers", []):
         helper = find_helper(helpers, name)
         if helper is None:
-            out.failure = f"no {name} among the helpers"
-            return out
+            return f"no {name} among the helpers", False
         shutil.copyfile(helper, runner / name)
     screen_helper = find_helper(helpers, "SCREEN.COM")
     if screen_helper:
         shutil.copyfile(screen_helper, runner / "SCREEN.COM")
     if "stdin" in case.data:
         (runner / "IN.KZO").write_bytes(encode_text(case.data["stdin"], "stdin"))
-    host_cwd(case, out.drives["C"])
     cwd = case.data.get("cwd", "").replace("\\", "/").strip("/")
-    (runner / "RUN.BAT").write_bytes(encode_text(dos_batch(case, cwd, screen_helper is not None), "batch"))
+    (runner / "RUN.BAT").write_bytes(encode_text(dos_batch(case, cwd, screen_helper is not None, build), "batch"))
+    return "", screen_helper is not None
+
+
+def run_dos(case: Case, root: Path, com: Path, helpers: Path | None, timeout: int) -> Outcome:
+    """One run of KOZ.COM in a headless DOSBox: the tree is mounted as C:, and a
+    second directory holding the program, the screen helper, the batch file and
+    the output files (all .KZO) as the runner's drive."""
+    out = Outcome(drives=make_drives(case, root / "drives"))
+    host_cwd(case, out.drives["C"])
+    runner = root / RUNNER_DRIVE
+    out.failure, has_screen = stage_runner_files(case, runner, com, helpers, "dosbox")
+    if out.failure:
+        return out
     (root / "dosbox.conf").write_text(DOSBOX_CONF)
     home = root / "home"
     home.mkdir()
@@ -1182,6 +1250,102 @@ def run_dos(case: Case, root: Path, com: Path, helpers: Path | None, timeout: in
         out.drives[floppy["letter"]] = root / "drives" / floppy["letter"]
         copy_out_floppy(image, out.drives[floppy["letter"]])
 
+    read_back(out, runner, helpers, has_screen)
+    return out
+
+
+def for_freedos(case: Case) -> Case:
+    """The case as FreeDOS runs it: the runner's files are on the boot diskette,
+    so the texts that name the runner's drive Y: name A: there."""
+    def swap(v):
+        if isinstance(v, str):
+            return v.replace(RUNNER_DRIVE + ":\\", freedos.RUNNER_DRIVE + ":\\")
+        if isinstance(v, list):
+            return [swap(x) for x in v]
+        if isinstance(v, dict):
+            return {k: swap(x) for k, x in v.items()}
+        return v
+    return Case(case.name, swap(case.data), case.problem)
+
+
+def fat_attributes(tree: dict) -> dict[str, set[str]]:
+    """The hidden and system letters a tree asks for, by path."""
+    found: dict[str, set[str]] = {}
+    for path, value in tree.items():
+        if isinstance(value, dict):
+            letters = {k[0].upper() for k in freedos_keys(value)}
+            if letters:
+                found[path] = letters
+    return found
+
+
+def freedos_keys(value: dict) -> list[str]:
+    return [k for k in sorted(FAT_ONLY_KEYS) if value.get(k)]
+
+
+def run_freedos(case: Case, root: Path, com: Path, helpers: Path | None, system: Path,
+                timeout: int) -> Outcome:
+    """One run of KOZ.COM under FreeDOS in QEMU: the tree is the FAT16 hard disk
+    C:, the case's other drives D:, E: and F:, and the boot diskette A: holds the
+    system, the program, the helpers, the batch file and, afterwards, the
+    output files (all .KZO)."""
+    others = sorted(k.upper() for k in case.data.get("drives", {}))
+    if others != list(freedos.DISK_LETTERS[1:1 + len(others)]):
+        raise CaseError(f"drives {', '.join(others)}: FreeDOS gives hard disks the letters "
+                        f"{', '.join(freedos.DISK_LETTERS[1:])} in order, with none left out")
+    out = Outcome(drives=make_drives(case, root / "drives"))
+    host_cwd(case, out.drives["C"])
+    runner = root / freedos.RUNNER_DRIVE
+    out.failure, has_screen = stage_runner_files(case, runner, com, helpers, "freedos")
+    if out.failure:
+        return out
+    trees = {"C": case.data.get("tree", {})}
+    trees.update({k.upper(): t for k, t in case.data.get("drives", {}).items()})
+    disks: list[Path] = []
+    targets: dict[str, str] = {}
+    try:
+        for letter in freedos.DISK_LETTERS[:1 + len(others)]:
+            image = root / f"{letter}.IMG"
+            targets[letter] = freedos.make_disk(image, f"{letter}_DRIVE", freedos.tree_bytes(out.drives[letter]))
+            freedos.fill_disk(targets[letter], out.drives[letter], fat_attributes(trees[letter]))
+            disks.append(image)
+        diskette = root / "BOOT.IMG"
+        freedos.make_diskette(diskette, system, runner)
+    except freedos.ImageError as e:
+        out.failure = f"cannot make the disks: {e}"
+        return out
+    floppy = case.data.get("full_floppy")
+    floppy_image = None
+    if floppy:
+        floppy_image = root / "FLOPPY.IMG"
+        make_full_floppy(floppy_image, floppy["free"])
+    argv = freedos.qemu_command(diskette, disks, floppy_image)
+    done, failure = run_process(argv, timeout, stdin=subprocess.DEVNULL)
+    if done is None:
+        out.failure = f"QEMU {failure}"
+        return out
+    said = decode_bytes(done.stdout + done.stderr).strip()
+    out.detail = f"QEMU ended with {done.returncode}" + (", and said:\n" + said if said else "")
+    freedos.read_diskette(diskette, runner, "*.KZO")
+    read_back(out, runner, helpers, has_screen)
+    # The drives as DOS left them, for the file checks.
+    checked = {split_drive(path)[0] for path in case.expect.get("files", {})}
+    try:
+        for letter in sorted(checked & set(targets)):
+            out.drives[letter] = root / "after" / letter
+            freedos.copy_out(targets[letter], out.drives[letter])
+    except freedos.ImageError as e:
+        out.failure = f"cannot read the disks back: {e}"
+        return out
+    if floppy:
+        out.drives[floppy["letter"]] = root / "after" / floppy["letter"]
+        copy_out_floppy(floppy_image, out.drives[floppy["letter"]])
+    return out
+
+
+def read_back(out: Outcome, runner: Path, helpers: Path | None, has_screen_helper: bool) -> None:
+    """What the batch file of a DOS run left in the runner's folder: the exit
+    code, standard output, the screen and the caller's variables."""
     def read(name: str) -> bytes | None:
         p = runner / name
         return p.read_bytes() if p.exists() else None
@@ -1193,7 +1357,7 @@ def run_dos(case: Case, root: Path, com: Path, helpers: Path | None, timeout: in
         out.exit_missing = "no exit code came back (the batch file did not go on after the program)"
     out.stdout = read("OUT.KZO")
     scr = read("SCR.KZO")
-    if not screen_helper:
+    if not has_screen_helper:
         out.screen_missing = ("the screen cannot be read: " +
                               (f"no SCREEN.COM in {helpers}" if helpers else "no --helpers given"))
     elif scr is None:
@@ -1209,7 +1373,6 @@ def run_dos(case: Case, root: Path, com: Path, helpers: Path | None, timeout: in
             if line:
                 name, _, value = line.partition("=")
                 out.variables.setdefault(name, value)
-    return out
 
 
 # --- Checks ---------------------------------------------------------------------
@@ -1286,13 +1449,13 @@ def check_stdout(out: Outcome, want, build: str) -> list[str]:
         return ["standard output was not captured"]
     problems = []
     text = decode_bytes(out.stdout)
-    if build == "dos":
+    if build in DOS_TARGETS:
         if bare_line_feeds(out.stdout):
             problems.append("standard output has a line ended by LF alone")
         text = text.replace("\r\n", "\n")
     expected = want if isinstance(want, str) else want.get("text", "")
     return problems + check_lines("standard output", text.split("\n"), want, False,
-                                  (expected.replace("\r\n", "\n") if build == "dos" else expected, text))
+                                  (expected.replace("\r\n", "\n") if build in DOS_TARGETS else expected, text))
 
 
 def check_file(drives: dict[str, Path], path: str, want) -> list[str]:
@@ -1369,17 +1532,21 @@ def run_case(case: Case, opts: argparse.Namespace) -> Result:
     """Runs one case on the chosen build in a temporary directory of its own."""
     if case.problem:
         return Result(case, "failed", [f"bad case: {case.problem}"])
-    only = case.data.get("only")
-    if only and only != opts.build:
+    if opts.build not in case_targets(case.data):
         return Result(case, "skipped")
+    if opts.build == "freedos":
+        case = for_freedos(case)
     root = Path(tempfile.mkdtemp(prefix="koz-e2e-"))
     # A case's own time limit is the least it gets.
     own = case.data.get("timeout", 0)
     try:
         if opts.build == "host":
             out = run_host(case, root, opts.koz, max(own, opts.timeout or HOST_TIMEOUT))
-        else:
+        elif opts.build == "dosbox":
             out = run_dos(case, root, opts.com, opts.helpers, max(own, opts.timeout or DOS_TIMEOUT))
+        else:
+            out = run_freedos(case, root, opts.com, opts.helpers, opts.freedos,
+                              max(own, opts.timeout or DOS_TIMEOUT))
         problems = check_outcome(case, out, opts.build)
         return Result(case, "failed" if problems else "passed", problems, out.detail,
                       str(root) if opts.keep else "")
@@ -1410,10 +1577,12 @@ def selected(case: Case, patterns: list[str]) -> bool:
 
 def parse_options(argv: list[str]) -> argparse.Namespace:
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    ap.add_argument("--build", choices=("host", "dos"), required=True)
+    ap.add_argument("--build", choices=TARGETS, required=True)
     ap.add_argument("--koz", type=Path, help="the host program (with --build host)")
-    ap.add_argument("--com", type=Path, help="KOZ.COM (with --build dos)")
-    ap.add_argument("--helpers", type=Path, help="the directory holding SCREEN.COM (with --build dos)")
+    ap.add_argument("--com", type=Path, help="KOZ.COM (with --build dosbox or freedos)")
+    ap.add_argument("--helpers", type=Path, help="the directory holding SCREEN.COM (with a DOS build)")
+    ap.add_argument("--freedos", type=Path, help="the folder of the FreeDOS files (default: $KOZ_FREEDOS, "
+                    "else shared/freedos beside the repository)")
     ap.add_argument("-j", type=int, default=os.cpu_count() or 1, metavar="N", help="cases run at once")
     ap.add_argument("-k", action="append", default=[], metavar="PATTERN", help="run only the cases named so")
     ap.add_argument("--keep", action="store_true", help="keep the temporary trees and name them")
@@ -1425,19 +1594,29 @@ def parse_options(argv: list[str]) -> argparse.Namespace:
     program = opts.koz if opts.build == "host" else opts.com
     if program is None:
         ap.error("--koz is required with --build host" if opts.build == "host"
-                 else "--com is required with --build dos")
+                 else f"--com is required with --build {opts.build}")
     if not program.is_file():
         ap.error(f"{program} is not a file")
-    if opts.build == "dos" and shutil.which("dosbox") is None:
+    if opts.build == "dosbox" and shutil.which("dosbox") is None:
         ap.error("dosbox is not installed")
     opts.koz = opts.koz.resolve() if opts.koz else None
     opts.j = max(1, opts.j)
     return opts
 
 
+# The exit status of a run whose target is not there to run on (CTest counts it
+# as skipped).
+TARGET_MISSING = 77
+
+
 def main(argv: list[str]) -> int:
     opts = parse_options(argv)
     sys.stdout.reconfigure(errors="backslashreplace")
+    if opts.build == "freedos":
+        opts.freedos, why = freedos.find_system(opts.freedos)
+        if opts.freedos is None:
+            print(f"FreeDOS target skipped: {why}")
+            return TARGET_MISSING
     cases = [c for c in load_cases(opts.cases) if selected(c, opts.k)]
     if not cases:
         print("no cases found" + (" matching " + " ".join(opts.k) if opts.k else ""), file=sys.stderr)

@@ -1,0 +1,193 @@
+"""FreeDOS as a target of the end-to-end runner: a real DOS kernel and command
+interpreter (the FreeDOS kernel with FreeCOM), booted headless in QEMU from a
+diskette that holds the system, the program and the runner's files, with the
+case's drives as FAT16 hard disks. The images are made and read back with
+mtools; one QEMU runs per case.
+
+The system files are not part of the project: they are found in the folder
+named by KOZ_FREEDOS or --freedos, else in shared/freedos beside the
+repository. Without them, or without QEMU and mtools, the target is skipped.
+
+FAT keeps a directory's entries in the order they were made, so each
+directory is filled as DOSBox delivers a mounted one: its subdirectories
+sorted by name, then its other entries sorted by name (the volume label is
+the first entry of each root).
+"""
+
+from __future__ import annotations
+
+import os
+import shutil
+import struct
+import subprocess
+from pathlib import Path
+
+SYSTEM_FILES = ("KERNEL.SYS", "COMMAND.COM", "BOOT144.BIN")
+TOOLS = ("qemu-system-i386", "mformat", "mcopy", "mmd", "mattrib")
+DEFAULT_PLACE = Path(__file__).resolve().parents[3] / "shared" / "freedos"
+
+# Ends QEMU from DOS: mov al,0; out 0F4h,al (the isa-debug-exit port); int 20h.
+QEXIT_COM = bytes.fromhex("b000e6f4cd20")
+
+# /F skips the kernel's two-second wait for F5 and F8. The shell's environment
+# is as large as DOSBox's (1088 bytes), so that room arithmetic agrees.
+CONFIG_SYS = "SWITCHES=/F /N\r\nSHELL=A:\\COMMAND.COM A:\\ /E:1088 /P\r\n"
+# The permanent shell runs the case's batch file, then ends the machine.
+AUTOEXEC_BAT = "@echo off\r\nCALL A:\\RUN.BAT\r\nA:\\QEXIT.COM\r\n"
+
+# The drive the runner's files are on: the boot diskette.
+RUNNER_DRIVE = "A"
+# Hard disks C: to F: are QEMU's four IDE places, in this order.
+DISK_LETTERS = "CDEF"
+
+SECTOR = 512
+PARTITION_START = 63            # sectors: the first track holds the MBR
+HEADS, SECTORS_PER_TRACK = 16, 63
+MIN_DISK_BYTES = 32 * 1024 * 1024
+MAX_DISK_BYTES = 1024 * 1024 * 1024
+
+# mtools: 8.3 names only, no long-name entries; times read and written as UTC,
+# which is the local time of every target.
+MTOOLS_ENV = {"MTOOLS_NO_VFAT": "1", "TZ": "UTC", "MTOOLS_SKIP_CHECK": "1"}
+
+
+def find_system(explicit: Path | None) -> tuple[Path | None, str]:
+    """The folder of the FreeDOS files, or None and why the target cannot run."""
+    place = explicit or (Path(os.environ["KOZ_FREEDOS"]) if os.environ.get("KOZ_FREEDOS") else DEFAULT_PLACE)
+    missing = [name for name in SYSTEM_FILES if not (place / name).is_file()]
+    if missing:
+        return None, f"no FreeDOS files ({', '.join(missing)}) in {place}; set KOZ_FREEDOS to their folder"
+    tools = [t for t in TOOLS if shutil.which(t) is None]
+    if tools:
+        return None, f"{', '.join(tools)} not installed (tools/deps.sh installs qemu-system-x86 and mtools)"
+    return place, ""
+
+
+class ImageError(Exception):
+    """An image could not be made or read back."""
+
+
+def mtools(args: list[str], **kw) -> None:
+    env = dict(os.environ, **MTOOLS_ENV, **kw.pop("env", {}))
+    done = subprocess.run(args, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                          stderr=subprocess.STDOUT, **kw)
+    if done.returncode != 0:
+        raise ImageError(f"{' '.join(args[:3])} ...: {done.stdout.decode(errors='replace').strip()}")
+
+
+# --- Hard disks -------------------------------------------------------------------
+
+def chs(lba: int) -> bytes:
+    """The three CHS bytes of a partition entry for a sector (the last cylinder
+    that CHS can name stands for any beyond it)."""
+    cylinder, rest = divmod(lba, HEADS * SECTORS_PER_TRACK)
+    head, sector = divmod(rest, SECTORS_PER_TRACK)
+    if cylinder > 1023:
+        cylinder, head, sector = 1023, HEADS - 1, SECTORS_PER_TRACK - 1
+    return bytes([head, (sector + 1) | (cylinder >> 8) << 6, cylinder & 0xFF])
+
+
+def tree_bytes(root: Path) -> int:
+    total = 0
+    for here, _, names in os.walk(root):
+        for name in names:
+            p = Path(here, name)
+            if p.is_file() and not p.is_symlink():
+                total += p.stat().st_size
+    return total
+
+
+def make_disk(image: Path, label: str, content_bytes: int) -> str:
+    """A hard disk image with one FAT16 partition (type 06h) at sector 63,
+    formatted with the label; the mtools name of that partition."""
+    size = max(MIN_DISK_BYTES, (content_bytes * 2 + 16 * 1024 * 1024 + 0xFFFFF) & ~0xFFFFF)
+    if size > MAX_DISK_BYTES:
+        raise ImageError(f"the tree of {content_bytes} bytes does not fit a test disk")
+    sectors = size // SECTOR
+    count = sectors - PARTITION_START
+    mbr = bytearray(SECTOR)
+    mbr[446:462] = (bytes([0x80]) + chs(PARTITION_START) + bytes([0x06]) + chs(sectors - 1)
+                    + struct.pack("<II", PARTITION_START, count))
+    mbr[510:512] = b"\x55\xAA"
+    with open(image, "wb") as f:
+        f.write(mbr)
+        f.truncate(size)
+    target = f"{image}@@{PARTITION_START * SECTOR}"
+    mtools(["mformat", "-i", target, "-v", label, "-T", str(count), "-h", str(HEADS),
+            "-s", str(SECTORS_PER_TRACK), "-H", str(PARTITION_START), "::"])
+    return target
+
+
+def dos_order(names: list[str]) -> list[str]:
+    return sorted(names, key=lambda n: n.upper())
+
+
+def fill_disk(target: str, root: Path, attributes: dict[str, set[str]]) -> None:
+    """Copies the host tree at root onto the disk, every directory in DOSBox's
+    order, with the host times; then sets the attributes: R for a file its
+    owner may not write, and the letters the case asks for (path -> letters)."""
+    pending = [(root, "")]
+    while pending:
+        here, inside = pending.pop(0)
+        entries = list(here.iterdir())
+        dirs = dos_order([p.name for p in entries if p.is_dir()])
+        files = dos_order([p.name for p in entries if not p.is_dir()])
+        # Directories made in one call share a time; mtools takes it from
+        # SOURCE_DATE_EPOCH, so a run of directories with the same time is one call.
+        run: list[str] = []
+        run_time = None
+        for name in dirs + [None]:
+            when = int((here / name).stat().st_mtime) if name else None
+            if run and (name is None or when != run_time):
+                mtools(["mmd", "-i", target] + run, env={"SOURCE_DATE_EPOCH": str(run_time)})
+                run = []
+            if name is not None:
+                run.append(f"::{inside}/{name}")
+                run_time = when
+        for start in range(0, len(files), 500):
+            chunk = files[start:start + 500]
+            mtools(["mcopy", "-m", "-i", target] + [str(here / n) for n in chunk] + [f"::{inside}/"])
+        readonly = [f"::{inside}/{n}" for n in files if not (here / n).stat().st_mode & 0o200]
+        if readonly:
+            mtools(["mattrib", "-i", target, "+r"] + readonly)
+        pending += [(here / n, f"{inside}/{n}") for n in dirs]
+    for path, letters in attributes.items():
+        flags = [f"+{x.lower()}" for x in sorted(letters)]
+        mtools(["mattrib", "-i", target] + flags + [f"::/{path.strip('/')}"])
+
+
+def copy_out(target: str, dest: Path) -> None:
+    """Every file and directory of a disk into dest, with their times."""
+    dest.mkdir(parents=True, exist_ok=True)
+    mtools(["mcopy", "-s", "-n", "-m", "-i", target, "::/*", str(dest) + "/"])
+
+
+# --- The boot diskette ------------------------------------------------------------
+
+def make_diskette(image: Path, system: Path, files: Path) -> None:
+    """A 1.44 MB boot diskette with FreeDOS and every file of the folder files."""
+    mtools(["mformat", "-C", "-i", str(image), "-f", "1440", "-B", str(system / "BOOT144.BIN"), "::"])
+    (files / "QEXIT.COM").write_bytes(QEXIT_COM)
+    (files / "CONFIG.SYS").write_bytes(CONFIG_SYS.encode())
+    (files / "AUTOEXEC.BAT").write_bytes(AUTOEXEC_BAT.encode())
+    mtools(["mcopy", "-i", str(image), str(system / "KERNEL.SYS"), str(system / "COMMAND.COM")] +
+           [str(p) for p in sorted(files.iterdir())] + ["::/"])
+
+
+def read_diskette(image: Path, dest: Path, pattern: str) -> None:
+    """The diskette's files that match pattern, copied into dest (none is no error)."""
+    env = dict(os.environ, **MTOOLS_ENV)
+    subprocess.run(["mcopy", "-n", "-i", str(image), f"::/{pattern}", str(dest) + "/"], env=env,
+                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def qemu_command(diskette: Path, disks: list[Path], floppy_b: Path | None) -> list[str]:
+    argv = ["qemu-system-i386", "-display", "none", "-m", "16", "-no-reboot",
+            "-nic", "none", "-serial", "none", "-parallel", "none", "-monitor", "none",
+            "-drive", f"file={diskette},format=raw,if=floppy,index=0", "-boot", "a",
+            "-device", "isa-debug-exit,iobase=0xf4,iosize=0x04"]
+    if floppy_b is not None:
+        argv += ["-drive", f"file={floppy_b},format=raw,if=floppy,index=1"]
+    for index, disk in enumerate(disks):
+        argv += ["-drive", f"file={disk},format=raw,if=ide,index={index},media=disk"]
+    return argv
