@@ -13,7 +13,8 @@ bool next_reached;  // stop mode next: the hit equal to the start value has been
 
 // Each failure that the run otherwise passes over gets a warning line on the
 // screen, so that a batch file's user learns why nothing happened; standard
-// output, the exit code and the log stay as they are.
+// output and the exit code stay as they are, except that a variable that
+// cannot be placed in stop mode next ends the run (exit_next_not_placed).
 
 // Attribute mask of the second-level find: normal, hidden, system, read-only,
 // archive and shareable files; no directories, no volume label.
@@ -26,15 +27,19 @@ static void clear_screen_line()
     clear_to_line_end();
 }
 
-[[gnu::noinline]] static void warn_environment_not_set()
+[[gnu::noinline]] static void warn_environment_not_set(const env_set_outcome& outcome)
 {
     channel_write(screen_output, "Warning: cannot set variable "_v);
     channel_write(screen_output, search_options.env_name);
-    // A block without its terminator counts as not found, as it does for the editor.
-    if (env_used_length(search_options.parent) < 0) {
-        channel_write_line(screen_output, ", the caller's environment was not found"_v);
-    } else {
-        channel_write_line(screen_output, ", no room in the caller's environment"_v);
+    switch (outcome.result) {
+    case env_set_no_room: channel_write_line(screen_output, ", no room in the caller's environment"_v); break;
+    case env_set_not_written:
+        channel_write(screen_output, ", the caller's environment cannot be written (DOS error "_v);
+        channel_write_long(screen_output, outcome.error);
+        channel_write_line(screen_output, ")"_v);
+        break;
+    case env_set_bad_name: channel_write_line(screen_output, ", the name cannot be set"_v); break;
+    default: channel_write_line(screen_output, ", the caller's environment was not found"_v); break;
     }
 }
 
@@ -49,8 +54,15 @@ static void clear_screen_line()
 static void report_line(text_view line)
 {
     channel_write_line(standard_output, line);
-    if (search_options.env_on && !set_parent_variable(search_options.parent, search_options.env_name, line))
-        warn_environment_not_set();
+    if (search_options.env_on) {
+        const env_set_outcome placed = place_parent_variable(search_options.parent, search_options.env_name, line);
+        if (placed.result != env_set_done) {
+            warn_environment_not_set(placed);
+            // A next loop whose variable keeps its old value would run the
+            // same step again for ever: the run ends with a code of its own.
+            if (search_options.stop_mode == 2) halt_with_code(exit_next_not_placed);
+        }
+    }
     if (search_options.stop_mode == 1 || next_reached) halt_with_code(0);
     // env_current_value holds the whole start value (as many characters as a
     // hit line), so the full line is compared exactly and a next loop over
