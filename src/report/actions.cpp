@@ -70,12 +70,38 @@ static void report_line(text_view line)
     if (search_options.stop_mode == 2 && same_text(line, search_options.env_current_value)) next_reached = true;
 }
 
+[[gnu::noinline]] static void warn_command_too_long(text_view command)
+{
+    channel_write(screen_output, "Warning: command too long, not run: "_v);
+    channel_write_line(screen_output, command);
+    if (log_actions()) {
+        channel_write(log_file, "Not executed, too long: "_v);
+        channel_write_line(log_file, command);
+    }
+}
+
+// The command for a hit, substituted within 255 characters, so that a doubled
+// "~~" stays one literal "~" wherever the hit line pushes it. False, after the
+// warning, when it is longer than a command tail can carry after "/c ": a
+// command is not run rather than run cut.
+[[gnu::noinline]] static bool build_command(text_view line, text<command_line_capacity>& exec_line)
+{
+    text<255> substituted;
+    substituted.assign(search_options.exec_command);
+    substitute_pattern("~"_v, line, substituted);
+    if (substituted.empty()) fail_with_message("Exec program string too long or not present"_v);
+    if (substituted.length > command_line_capacity) {
+        warn_command_too_long(substituted.view().first(127));
+        return false;
+    }
+    exec_line.assign(substituted);
+    return true;
+}
+
 void run_command(text_view line)
 {
-    text<127> exec_line;
-    exec_line.assign(search_options.exec_command);
-    substitute_pattern("~"_v, line, exec_line);
-    if (exec_line.empty()) fail_with_message("Exec program string too long or not present"_v);
+    text<command_line_capacity> exec_line;
+    if (!build_command(line, exec_line)) return;
     if (search_options.exec_echo) {
         channel_write(screen_output, "Executing "_v);
         channel_write_line(screen_output, exec_line);
