@@ -202,5 +202,8 @@ void koz_main()
         (void)set_parent_variable(search_options.parent, search_options.env_name, text_view());
         halt_with_code(exit_next_passed_last);
     }
+    // No hit equalled the start value: the variable must hold the last hit,
+    // or the next run would start from the same place again.
+    if (search_options.stop_mode == 2 && last_placement_failed) halt_with_code(exit_next_not_placed);
     halt_with_code(0);
 }

@@ -168,6 +168,7 @@ void build_settings()
     // 7-8: the caller's environment; the debug level is accepted as it is.
     locate_parent_environment();
     next_reached = false;
+    last_placement_failed = false;
     (void)switch_number('@', false);
     // 9: attributes, "hsvd" by default.
     parse_attribute_filter(switch_given('A', false) ? trim_blanks(switch_text('A', false, true)) : "hsvd"_v);

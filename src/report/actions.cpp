@@ -9,12 +9,14 @@
 #include "support/console.h"
 #include "support/strings.h"
 
-bool next_reached;  // stop mode next: the hit equal to the start value has been reported
+bool next_reached;            // stop mode next: the hit equal to the start value has been reported
+bool last_placement_failed;  // the variable could not be set to the latest hit line
 
 // Each failure that the run otherwise passes over gets a warning line on the
 // screen, so that a batch file's user learns why nothing happened; standard
-// output and the exit code stay as they are, except that a variable that
-// cannot be placed in stop mode next ends the run (exit_next_not_placed).
+// output and the exit code stay as they are, except in stop mode next, where
+// a run whose variable does not end holding the hit it stopped on (or the
+// last hit) ends with exit_next_not_placed.
 
 // Attribute mask of the second-level find: normal, hidden, system, read-only,
 // archive and shareable files; no directories, no volume label.
@@ -56,11 +58,13 @@ static void report_line(text_view line)
     channel_write_line(standard_output, line);
     if (search_options.env_on) {
         const env_set_outcome placed = place_parent_variable(search_options.parent, search_options.env_name, line);
-        if (placed.result != env_set_done) {
+        last_placement_failed = placed.result != env_set_done;
+        if (last_placement_failed) {
             warn_environment_not_set(placed);
             // A next loop whose variable keeps its old value would run the
-            // same step again for ever: the run ends with a code of its own.
-            if (search_options.stop_mode == 2) halt_with_code(exit_next_not_placed);
+            // same step again for ever: when the hit that ends the run
+            // cannot be placed, the run ends with a code of its own.
+            if (search_options.stop_mode == 2 && next_reached) halt_with_code(exit_next_not_placed);
         }
     }
     if (search_options.stop_mode == 1 || next_reached) halt_with_code(0);

@@ -35,7 +35,8 @@ bool report_reads_details();
 void expand_template(text_view template_text, const dir_entry& entry, text_view directory,
                      const entry_parts& parts, text_ref out);
 
-extern bool next_reached;  // stop mode next: the start value's hit was reported
+extern bool next_reached;            // stop mode next: the start value's hit was reported
+extern bool last_placement_failed;   // the variable could not be set to the latest hit line
 
 void process_hit(text_view directory, const dir_entry& entry);
 void process_hit_second_level(text_view directory, const dir_entry& entry);
