@@ -16,6 +16,10 @@ void close_log_on_exit();
 // Installs close_log_on_exit, keeping the procedure installed before it.
 void install_close_log_on_exit();
 
+// Exit codes of the program's own (the others are 0, 1 and DOS error codes).
+constexpr uint8_t exit_next_passed_last = 18;  // stop mode next: no hit after the variable's value
+constexpr uint8_t exit_next_not_placed = 98;   // stop mode next: a hit could not be placed
+
 // Writes out standard output and the log, clears the screen line, shows a
 // warning for each of the two whose writes failed, shows the halt text,
 // closes the screen, ends the process with the code; the exit procedures run.

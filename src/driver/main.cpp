@@ -2,6 +2,7 @@
 // search of the start path or of every drive from C to Z, the totals, the end.
 #include "diag/diag.h"
 #include "driver/driver.h"
+#include "report/report.h"
 #include "search/search.h"
 #include "support/channel.h"
 #include "support/console.h"
@@ -194,5 +195,15 @@ void koz_main()
             if (search_options.tree_mode == 3) write_totals_block(totals_disk, hit_counters.disk);
         }
     }
+    // Stop mode next has passed its last hit only when the whole search (every
+    // filespec, every drive) found no hit after it: a hit after it, wherever
+    // it was, has already ended the run with code 0.
+    if (next_reached && search_options.stop_mode == 2) {
+        (void)set_parent_variable(search_options.parent, search_options.env_name, text_view());
+        halt_with_code(exit_next_passed_last);
+    }
+    // No hit equalled the start value: the variable must hold the last hit,
+    // or the next run would start from the same place again.
+    if (search_options.stop_mode == 2 && last_placement_failed) halt_with_code(exit_next_not_placed);
     halt_with_code(0);
 }

@@ -9,8 +9,15 @@
 #include "support/strings.h"
 #include "switches/switches.h"
 
-// The number's low 16 bits as a signed number: how a switch's number selects.
-static int16_t low_word(int32_t number) { return static_cast<int16_t>(static_cast<uint32_t>(number) & 0xFFFF); }
+// The number by which a switch selects: the markers select as their low 16
+// bits do (no number 0, a bare "-" 1); any other number is itself, so that one
+// beyond 16 bits is no value of the switch, never taken modulo 65536.
+static int32_t selector(int32_t number)
+{
+    if (number == number_missing) return 0;
+    if (number == number_dash) return 1;
+    return number;
+}
 
 void expand_path(text_view path, text<255>& full)
 {
@@ -80,7 +87,7 @@ static void take_date()
 {
     int32_t n = switch_number('D', false);
     if (n == number_missing) n = 0;
-    switch (low_word(n)) {
+    switch (selector(n)) {
     case 0: search_options.date_mode = 3; search_options.date_or_equal = true; break;
     case 1: search_options.date_mode = 2; search_options.date_or_equal = true; break;
     case 2: search_options.date_mode = 1; search_options.date_or_equal = true; break;
@@ -102,7 +109,7 @@ static void take_report_style()
         search_options.custom_template.assign(switch_text('O', false, true));
         search_options.report_style = search_options.custom_template.empty() ? 2 : 14;
     } else {
-        const int16_t style = low_word(n);
+        const int32_t style = selector(n);
         if (style < 0 || style > 12) fail_with_message("Invalid value for -o option"_v);
         search_options.report_style = static_cast<uint8_t>(style + 1);
     }
@@ -128,7 +135,7 @@ static void take_stop_mode()
     if (switch_given('S', false)) {
         const int32_t n = switch_number('S', false);
         if (n == number_missing) fail_with_message("Value required for -s option"_v);
-        const int16_t mode = low_word(n);
+        const int32_t mode = selector(n);
         search_options.stop_mode = (mode >= 0 && mode <= 2) ? static_cast<uint8_t>(mode + 1) : 0;
     }
     if (search_options.stop_mode == 2 && !search_options.env_on)
@@ -140,7 +147,7 @@ static void take_tree_mode()
 {
     search_options.tree_mode = 1;
     if (switch_given('T', false)) {
-        const int16_t mode = low_word(switch_number('T', false));
+        const int32_t mode = selector(switch_number('T', false));
         search_options.tree_mode = (mode >= 0 && mode <= 3) ? static_cast<uint8_t>(mode + 1) : 0;
     }
     if (search_options.tree_mode == 3 || search_options.tree_mode == 4) search_options.start_path.cut(3);
@@ -161,6 +168,7 @@ void build_settings()
     // 7-8: the caller's environment; the debug level is accepted as it is.
     locate_parent_environment();
     next_reached = false;
+    last_placement_failed = false;
     (void)switch_number('@', false);
     // 9: attributes, "hsvd" by default.
     parse_attribute_filter(switch_given('A', false) ? trim_blanks(switch_text('A', false, true)) : "hsvd"_v);
@@ -179,6 +187,10 @@ void build_settings()
     if (o.env_on) {
         o.env_name.assign(switch_text('E', false, true));
         if (o.env_name.empty()) o.env_name.assign("_KOZ_"_v);
+        // "=" ends a name in the block: NAME=X would add a second entry of
+        // another variable, or one whose name is empty.
+        for (uint8_t i = 0; i < o.env_name.length; ++i)
+            if (o.env_name[i] == '=') fail_with_message("Invalid variable name for -e option: it holds \"=\""_v);
     }
     // 13: the detailed help ends here.
     if (switch_given('H', false)) show_detailed_help();

@@ -9,11 +9,14 @@
 #include "support/console.h"
 #include "support/strings.h"
 
-bool next_reached;  // stop mode next: the hit equal to the start value has been reported
+bool next_reached;            // stop mode next: the hit equal to the start value has been reported
+bool last_placement_failed;  // the variable could not be set to the latest hit line
 
 // Each failure that the run otherwise passes over gets a warning line on the
 // screen, so that a batch file's user learns why nothing happened; standard
-// output, the exit code and the log stay as they are.
+// output and the exit code stay as they are, except in stop mode next, where
+// a run whose variable does not end holding the hit it stopped on (or the
+// last hit) ends with exit_next_not_placed.
 
 // Attribute mask of the second-level find: normal, hidden, system, read-only,
 // archive and shareable files; no directories, no volume label.
@@ -26,15 +29,19 @@ static void clear_screen_line()
     clear_to_line_end();
 }
 
-[[gnu::noinline]] static void warn_environment_not_set()
+[[gnu::noinline]] static void warn_environment_not_set(const env_set_outcome& outcome)
 {
     channel_write(screen_output, "Warning: cannot set variable "_v);
     channel_write(screen_output, search_options.env_name);
-    // A block without its terminator counts as not found, as it does for the editor.
-    if (env_used_length(search_options.parent) < 0) {
-        channel_write_line(screen_output, ", the caller's environment was not found"_v);
-    } else {
-        channel_write_line(screen_output, ", no room in the caller's environment"_v);
+    switch (outcome.result) {
+    case env_set_no_room: channel_write_line(screen_output, ", no room in the caller's environment"_v); break;
+    case env_set_not_written:
+        channel_write(screen_output, ", the caller's environment cannot be written (DOS error "_v);
+        channel_write_long(screen_output, outcome.error);
+        channel_write_line(screen_output, ")"_v);
+        break;
+    case env_set_bad_name: channel_write_line(screen_output, ", the name cannot be set"_v); break;
+    default: channel_write_line(screen_output, ", the caller's environment was not found"_v); break;
     }
 }
 
@@ -49,8 +56,17 @@ static void clear_screen_line()
 static void report_line(text_view line)
 {
     channel_write_line(standard_output, line);
-    if (search_options.env_on && !set_parent_variable(search_options.parent, search_options.env_name, line))
-        warn_environment_not_set();
+    if (search_options.env_on) {
+        const env_set_outcome placed = place_parent_variable(search_options.parent, search_options.env_name, line);
+        last_placement_failed = placed.result != env_set_done;
+        if (last_placement_failed) {
+            warn_environment_not_set(placed);
+            // A next loop whose variable keeps its old value would run the
+            // same step again for ever: when the hit that ends the run
+            // cannot be placed, the run ends with a code of its own.
+            if (search_options.stop_mode == 2 && next_reached) halt_with_code(exit_next_not_placed);
+        }
+    }
     if (search_options.stop_mode == 1 || next_reached) halt_with_code(0);
     // env_current_value holds the whole start value (as many characters as a
     // hit line), so the full line is compared exactly and a next loop over
@@ -58,12 +74,38 @@ static void report_line(text_view line)
     if (search_options.stop_mode == 2 && same_text(line, search_options.env_current_value)) next_reached = true;
 }
 
+[[gnu::noinline]] static void warn_command_too_long(text_view command)
+{
+    channel_write(screen_output, "Warning: command too long, not run: "_v);
+    channel_write_line(screen_output, command);
+    if (log_actions()) {
+        channel_write(log_file, "Not executed, too long: "_v);
+        channel_write_line(log_file, command);
+    }
+}
+
+// The command for a hit, substituted within 255 characters, so that a doubled
+// "~~" stays one literal "~" wherever the hit line pushes it. False, after the
+// warning, when it is longer than a command tail can carry after "/c ": a
+// command is not run rather than run cut.
+[[gnu::noinline]] static bool build_command(text_view line, text<command_line_capacity>& exec_line)
+{
+    text<255> substituted;
+    substituted.assign(search_options.exec_command);
+    substitute_pattern("~"_v, line, substituted);
+    if (substituted.empty()) fail_with_message("Exec program string too long or not present"_v);
+    if (substituted.length > command_line_capacity) {
+        warn_command_too_long(substituted.view().first(127));
+        return false;
+    }
+    exec_line.assign(substituted);
+    return true;
+}
+
 void run_command(text_view line)
 {
-    text<127> exec_line;
-    exec_line.assign(search_options.exec_command);
-    substitute_pattern("~"_v, line, exec_line);
-    if (exec_line.empty()) fail_with_message("Exec program string too long or not present"_v);
+    text<command_line_capacity> exec_line;
+    if (!build_command(line, exec_line)) return;
     if (search_options.exec_echo) {
         channel_write(screen_output, "Executing "_v);
         channel_write_line(screen_output, exec_line);

@@ -108,10 +108,16 @@ void get_parent_variable(const parent_environment& env, text_view name, text_ref
 
 bool set_parent_variable(const parent_environment& env, text_view name, text_view value)
 {
+    return place_parent_variable(env, name, value).result == env_set_done;
+}
+
+env_set_outcome place_parent_variable(const parent_environment& env, text_view name, text_view value)
+{
     text<127> prepared;
-    if (!block_located(env) || !prepare_env_name(name, prepared)) return false;
+    if (!block_located(env)) return env_set_outcome{env_set_not_located, dos_ok};
+    if (!prepare_env_name(name, prepared)) return env_set_outcome{env_set_bad_name, dos_ok};
     int32_t used = env_used_length(env);
-    if (used < 0) return false;
+    if (used < 0) return env_set_outcome{env_set_not_located, dos_ok};
     // A value holds no NUL: the part after one would become an entry of its own.
     uint16_t value_length = 0;
     while (value_length < value.length && value[value_length] != 0) ++value_length;
@@ -126,7 +132,8 @@ bool set_parent_variable(const parent_environment& env, text_view name, text_vie
         extra = 0;
     }
     // After the change the terminating empty entry must lie inside the block.
-    if (!value.empty() && used + need + extra >= static_cast<int32_t>(env.env_size) + old) return false;
+    if (!value.empty() && used + need + extra >= static_cast<int32_t>(env.env_size) + old)
+        return env_set_outcome{env_set_no_room, dos_ok};
 
     if (entry >= 0) {
         // The entries after this one, up to the terminator, move down over it.
@@ -144,5 +151,6 @@ bool set_parent_variable(const parent_environment& env, text_view name, text_vie
     // The entry's NUL, the terminator and the free space.
     for (int32_t at = used; at < env.env_size; ++at) dos_env_poke(env, static_cast<uint16_t>(at), 0);
     // A change the platform could not make lasting is no change made.
-    return dos_env_commit(env) == dos_ok;
+    const uint8_t error = dos_env_commit(env);
+    return env_set_outcome{error == dos_ok ? env_set_done : env_set_not_written, error};
 }

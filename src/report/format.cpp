@@ -109,16 +109,12 @@ void dir_date_time_text(const date_time& d, text_ref out)
     out.append_char('-');
     append_two_digits(out, d.year % 100);
     out.append("  "_v);
-    // The 12-hour clock of this listing: 12 noon counts as a, midnight as p.
+    // The 12-hour clock as DOS's own listing shows it: midnight is 12 with a,
+    // noon 12 with p.
     uint16_t hour = d.hour;
-    char half = 'a';
-    if (hour == 0) {
-        hour = 12;
-        half = 'p';
-    } else if (hour > 12) {
-        hour = static_cast<uint16_t>(hour - 12);
-        half = 'p';
-    }
+    const char half = hour < 12 ? 'a' : 'p';
+    if (hour == 0) hour = 12;
+    else if (hour > 12) hour = static_cast<uint16_t>(hour - 12);
     append_two_digits(out, hour);
     out.append_char(':');
     append_two_digits(out, d.minute);

@@ -35,7 +35,8 @@ bool report_reads_details();
 void expand_template(text_view template_text, const dir_entry& entry, text_view directory,
                      const entry_parts& parts, text_ref out);
 
-extern bool next_reached;  // stop mode next: the start value's hit was reported
+extern bool next_reached;            // stop mode next: the start value's hit was reported
+extern bool last_placement_failed;   // the variable could not be set to the latest hit line
 
 void process_hit(text_view directory, const dir_entry& entry);
 void process_hit_second_level(text_view directory, const dir_entry& entry);
@@ -45,6 +46,16 @@ void run_command(text_view line);
 void locate_parent_environment();
 void get_parent_variable(const parent_environment& env, text_view name, text_ref out);
 bool set_parent_variable(const parent_environment& env, text_view name, text_view value);
+// The same, telling why a variable was not set: the block was not located (or
+// has no terminator), the name cannot be an entry's, there is no room, or the
+// platform could not make the change lasting (error: its DOS error code).
+enum env_set_result : uint8_t { env_set_done, env_set_not_located, env_set_bad_name, env_set_no_room,
+                                env_set_not_written };
+struct env_set_outcome {
+    env_set_result result;
+    uint8_t error;
+};
+env_set_outcome place_parent_variable(const parent_environment& env, text_view name, text_view value);
 // The lower-level operations, on the block as env_size bytes from offset 0.
 // A block without its terminating empty entry inside env_size is never read
 // beyond env_size: these report -1 (or the size) instead.

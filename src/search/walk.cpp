@@ -129,8 +129,4 @@ void recurs_dir_search(text_view directory)
                                       : ") Exiting recurs_dir_search (hits)   : "_v,
                     here);
     --walk_depth;
-    if (next_reached && search_options.stop_mode == 2) {
-        (void)set_parent_variable(search_options.parent, search_options.env_name, text_view());
-        halt_with_code(18);
-    }
 }

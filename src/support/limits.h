@@ -38,3 +38,6 @@ constexpr uint8_t deepest_dos_walk = 33;
 
 // The command tail at offset 80h of the program segment prefix.
 constexpr uint8_t command_tail_capacity = 127;
+// A command run for a hit: the tail of the command interpreter, 126
+// characters before its carriage return, holds "/c " and the command.
+constexpr uint8_t command_line_capacity = 123;

@@ -180,6 +180,7 @@ long_result text_to_long(text_view t) { return read_number(trim_spaces(t), false
 word_result text_to_word(text_view t)
 {
     const long_result r = read_number(t, true);
+    if (r.ok && (r.value < 0 || r.value > 0xFFFF)) return word_result{false, static_cast<uint16_t>(t.length + 1)};
     return word_result{r.ok, static_cast<uint16_t>(static_cast<uint32_t>(r.value) & 0xFFFFu)};
 }
 

@@ -50,6 +50,9 @@ struct word_result {
     uint16_t value;
 };
 long_result text_to_long(text_view t);
+// As text_to_long, with blanks allowed in front only; a number outside 0 to
+// 65535 is refused (its value is then one past the end), never taken modulo
+// 65536.
 word_result text_to_word(text_view t);
 
 // Decimal form, leading '-' for negative numbers, no blanks, no leading zeros.

@@ -57,6 +57,14 @@ RUNS = {
     "list": ("*.TXT /T1 /C=todo /L31=D:\\KOZ.LOG /O0", ["output_write", "log_write"]),
     "halt": ("*.TXT /T1 /C=todo /L32=D:\\KOZ.LOG /O0", ["open", "read"]),
 }
+# Runs of a next loop and of stop mode first, whose variable cannot be written
+# back (checked apart, by check_unwritten_block): stop mode next must end with
+# its own exit code and say why, stop mode first warns and ends with 0.
+STEP_RUNS = {
+    "next": "N*.TXT /T1 /C=todo /L31=D:\\KOZ.LOG /E=HIT /O0 /S1",
+    "first": "N*.TXT /T1 /C=todo /L31=D:\\KOZ.LOG /E=HIT /O0 /S0",
+}
+EXIT_NEXT_NOT_PLACED = 98
 # The DOS error each service is failed with.
 ERRORS = {"find_first": 5, "find_next": 31, "open": 5, "read": 30, "log_create": 3, "log_write": 29,
           "output_write": 29, "execute": 8, "env_commit": 39}
@@ -115,25 +123,31 @@ class Outcome:
         return [line for line in self.report if line.startswith("fired ")]
 
 
-def run_once(koz, tree, run, fault=None, terminal=None):
+def run_once(koz, tree, run, fault=None, terminal=None, start=None):
+    """One run of RUNS[run] (or STEP_RUNS[run]) with HIT=start in the block
+    (absent when None); the screen (standard error) is kept in o.screen."""
     scratch = Path(tempfile.mkdtemp(prefix="kozfault-", dir=tree.parent))
     try:
         block = scratch / "BLOCK"
-        block.write_bytes(block_with_hit(None))
+        block.write_bytes(block_with_hit(start))
         report = scratch.parent / (scratch.name + ".report")
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "TZ": "UTC", "LANG": "C", "COMSPEC": "/bin/sh",
                "KOZ_DRIVE_C": str(tree), "KOZ_DRIVE_D": str(scratch), "KOZ_ENV_BLOCK": str(block),
                "KOZ_FAULT_REPORT": str(report)}
         if fault:
             env["KOZ_FAULT"] = fault
-        argv = [str(koz)] + RUNS[run][0].split(" ")
+        argv = [str(koz)] + (RUNS[run][0] if run in RUNS else STEP_RUNS[run]).split(" ")
+        screen = b""
         if terminal is None:
             out = scratch.parent / (scratch.name + ".out")
-            with open(out, "wb") as stdout:
+            err = scratch.parent / (scratch.name + ".err")
+            with open(out, "wb") as stdout, open(err, "wb") as stderr:
                 code = subprocess.run(argv, cwd=tree / "WORK", env=env, stdin=subprocess.DEVNULL, stdout=stdout,
-                                      stderr=subprocess.DEVNULL, timeout=60).returncode
+                                      stderr=stderr, timeout=60).returncode
             stdout_bytes = out.read_bytes()
+            screen = err.read_bytes()
             out.unlink()
+            err.unlink()
         else:
             code = terminal(argv, tree / "WORK", env)
             stdout_bytes = b""
@@ -142,7 +156,9 @@ def run_once(koz, tree, run, fault=None, terminal=None):
         lines = report.read_text().splitlines() if report.exists() else []
         if report.exists():
             report.unlink()
-        return Outcome(code, stdout_bytes, log, block.read_bytes(), leftovers, lines)
+        o = Outcome(code, stdout_bytes, log, block.read_bytes(), leftovers, lines)
+        o.screen = screen
+        return o
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
 
@@ -204,6 +220,29 @@ def check(run, service, mode, n, o, clean, hits, problems):
             want = block_with_hit(kept)
         if o.block != want:
             fail("the block is not the one the write-backs before the fault made")
+
+
+def check_unwritten_block(koz, tree, hits, problems):
+    """A block that cannot be written back (every write-back fails): stop mode
+    next ends with its own exit code, the warning names the cause and the block
+    is the old one; stop mode first warns and ends with 0. Without the fault the
+    next loop places the hit after the first."""
+    warning = b"Warning: cannot set variable HIT, the caller's environment cannot be written (DOS error 39)"
+    o = run_once(koz, tree, "next", start=hits[0])
+    if o.code != 0 or o.block != block_with_hit(hits[1]):
+        problems.append(f"next: the fault-free step does not place the second hit (exit {o.code})")
+    for run, code in (("next", EXIT_NEXT_NOT_PLACED), ("first", 0)):
+        o = run_once(koz, tree, run, "env_commit:1:39:sticky", start=hits[0])
+        if o.code != code:
+            problems.append(f"{run}: a block that cannot be written gives exit code {o.code}, expected {code}")
+        if warning not in o.screen:
+            problems.append(f"{run}: no warning that names the unwritable block: {o.screen[-300:]!r}")
+        if b"no room" in o.screen:
+            problems.append(f"{run}: the warning speaks of room where the block could not be written")
+        if o.block != block_with_hit(hits[0]):
+            problems.append(f"{run}: the block is not the old one")
+        if o.leftovers:
+            problems.append(f"{run}: files left beside the block: {o.leftovers}")
 
 
 def loop(koz, tree, run, service, mode, clean, hits):
@@ -290,6 +329,9 @@ def main():
             short = [s for s, k in needed.items() if o.calls().get(s, 0) < k]
             if short:
                 problems.append(f"{run}: the fault-free run calls too few of {short}")
+
+        if "env" in clean:
+            check_unwritten_block(koz, tree, clean["env"].stdout.splitlines(), problems)
 
         # Under a pseudo-terminal: the fault-free runs and a halt in the middle.
         for run, fault in (("env", None), ("exec", None), ("exec", "execute:2:8:sticky"), ("halt", "read:2:30")):

@@ -73,6 +73,12 @@ for status in ["0", "1", "18"]:
     check(re.search(r"^ {7}" + status + r"\s", page, re.M) is not None, f"koz.1 EXIT STATUS lacks {status}")
 check("IF ERRORLEVEL 18 GOTO DONE" in page, "koz.1 shows no IF ERRORLEVEL test")
 
+# The help's batch example is the example file that the end-to-end cases run.
+example = re.search(r"\n(      @ECHO OFF\n.*?\n      :END\n)", help_text, re.S)
+shipped = (source / "examples/SHOWTXT.BAT").read_bytes().decode("ascii").split("\r\n")
+check(example is not None and [line[6:] for line in example.group(1).splitlines()] + [""] == shipped,
+      "the batch example of help.txt is not examples/SHOWTXT.BAT")
+
 for f in failures:
     print("FAIL", f)
 print(f"docs: {len(failures)} failures" if failures else "docs: the manual page agrees with the help")

@@ -134,6 +134,35 @@ TEST(ReportEnvironmentBlock, BlockNotLocated)
     EXPECT_EQ(env_used_length(none), -1);
 }
 
+TEST(ReportEnvironmentBlock, WhyAVariableIsNotSet)
+{
+    const struct {
+        const char* before;  // nullptr: no block located
+        size_t size;
+        std::string name;
+        std::string value;
+        env_set_result result;
+    } cases[] = {
+        {"A=1||", 10, "B", "2", env_set_done},
+        {"A=1||", 10, "A", "", env_set_done},
+        {"A=1||", 10, "A", "1234", env_set_done},
+        {nullptr, 0, "A", "1", env_set_not_located},
+        {"A=1", 3, "A", "2", env_set_not_located},  // no terminator inside the block
+        {"A=1||", 10, "", "2", env_set_bad_name},
+        {"A=1||", 10, std::string("B\0C", 3), "2", env_set_bad_name},
+        {"A=1||", 10, "B", "2222", env_set_no_room},
+        {"A=1||", 10, "A", "12345678", env_set_no_room},
+    };
+    for (const auto& c : cases) {
+        std::vector<uint8_t> bytes = c.before ? image(c.before, c.size) : std::vector<uint8_t>();
+        const parent_environment env = c.before ? attach(bytes) : parent_environment{0, 0};
+        const env_set_outcome o = place_parent_variable(env, view_of(c.name), view_of(c.value));
+        EXPECT_EQ(int(o.result), int(c.result)) << (c.before ? c.before : "none") << " " << c.name << "=" << c.value;
+        EXPECT_EQ(int(o.error), 0) << c.name;
+        EXPECT_EQ(set_parent_variable(env, view_of(c.name), view_of(c.value)), c.result == env_set_done);
+    }
+}
+
 TEST(ReportEnvironmentBlock, LowerLevelOperations)
 {
     std::vector<uint8_t> bytes = image("A=1|BB=22|C=333||", 24);

@@ -75,7 +75,7 @@ TEST_F(ReportFormat, WorkedExampleInEveryStyle)
 TEST_F(ReportFormat, NameWithoutDotAndDirectoryEntry)
 {
     const dir_entry makefile = make_entry("MAKEFILE", 123456, pack_date_time(2005, 12, 31, 0, 30, 0), 0x20);
-    EXPECT_EQ(line(makefile, "C:\\", 8), "MAKEFILE        123456 12-31-05  12:30p");
+    EXPECT_EQ(line(makefile, "C:\\", 8), "MAKEFILE        123456 12-31-05  12:30a");
     EXPECT_EQ(line(makefile, "C:\\", 9), "MAKEFILE");
     EXPECT_EQ(line(makefile, "C:\\", 10), "");
     EXPECT_EQ(line(makefile, "C:\\", 5), "12/31/05-00:30:00");
@@ -91,8 +91,9 @@ TEST_F(ReportFormat, ListingClockAndNameColumns)
         uint16_t hour, minute;
         const char* expected;
     } clocks[] = {
-        {12, 0, "01-02-03  12:00a"}, {0, 0, "01-02-03  12:00p"},  {13, 0, "01-02-03  01:00p"},
+        {12, 0, "01-02-03  12:00p"},  {0, 0, "01-02-03  12:00a"},  {13, 0, "01-02-03  01:00p"},
         {11, 59, "01-02-03  11:59a"}, {23, 7, "01-02-03  11:07p"}, {1, 0, "01-02-03  01:00a"},
+        {0, 30, "01-02-03  12:30a"},  {12, 59, "01-02-03  12:59p"}, {23, 59, "01-02-03  11:59p"},
     };
     for (const auto& c : clocks) {
         text<16> out;

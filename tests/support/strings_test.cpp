@@ -142,8 +142,11 @@ TEST(StringsNumbers, TextToWord)
         uint16_t value;
     } cases[] = {
         {"93", true, 93},      {"  93", true, 93},     {"93 ", false, 3},      {"65535", true, 65535},
-        {"65537", true, 1},    {"-1", true, 65535},    {"1Fh", true, 31},      {" 1Fh", false, 2},
-        {" $1F", true, 31},    {"", false, 1},         {"   ", false, 4},      {"x", false, 1},
+        {"1Fh", true, 31},     {" 1Fh", false, 2},     {" $1F", true, 31},     {"", false, 1},
+        {"   ", false, 4},     {"x", false, 1},        {"0", true, 0},         {"$FFFF", true, 65535},
+        // A number that does not fit 16 bits is refused, never wrapped.
+        {"65536", false, 6},   {"65537", false, 6},    {"67515", false, 6},    {"-1", false, 3},
+        {"$10000", false, 7},  {"10000h", false, 7},
     };
     for (const auto& c : cases) {
         const word_result r = text_to_word(view_of(c.in));
