@@ -80,8 +80,10 @@ uint8_t dos_current_directory(uint8_t drive, text<255>& directory);
 
 // --- Handles and files -----------------------------------------------------
 
-// Device information word of a handle (INT 21h 4400h); the carry is not examined.
+// Device information word of a handle (INT 21h 4400h), 0 when the call fails.
 uint16_t dos_device_info(uint16_t handle);
+// Its bit for a device (else the handle is a file).
+constexpr uint16_t device_info_is_device = 0x80;
 
 // Opens a file of bytes for reading (INT 21h 3D00h).
 uint8_t dos_open_read(text_view name, uint16_t& handle);
