@@ -127,6 +127,10 @@ uint8_t dos_env_commit(const parent_environment& env);
 
 // --- Programs ----------------------------------------------------------------
 
+// The command interpreter that runs a command: on DOS the program COMSPEC
+// names, on the host COMSPEC or else /bin/sh. False when there is none.
+bool dos_command_interpreter(text<255>& program);
+
 // Load and execute (INT 21h 4B00h) with the program's own environment, the
 // tail given (without the count byte and the CR), then the child's return
 // word (INT 21h 4Dh). Returns the DOS error code of the start, 0 on success.

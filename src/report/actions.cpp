@@ -73,11 +73,11 @@ void run_command(text_view line)
         channel_write_line(log_file, exec_line);
     }
 
-    uint8_t error = dos_error_file_not_found;  // no command interpreter named
+    uint8_t error = dos_error_file_not_found;  // no command interpreter
     uint16_t return_word = 0;
     {
         text<255> program;
-        if (dos_own_variable("COMSPEC"_v, program) && !program.empty()) {
+        if (dos_command_interpreter(program)) {
             text<126> tail;
             tail.assign("/c "_v);
             tail.append(exec_line);
