@@ -149,6 +149,13 @@ exit_procedure dos_install_exit_procedure(exit_procedure procedure);
 void* dos_allocate(uint16_t size);
 void dos_release(void* block);
 
+// The longest text that names a file which the platform's services take:
+// 79 characters on DOS (the longest DOS path and name), 255 on the host (the
+// longest path of the mapping). A name the program builds (the log's, the
+// second-level filespec) is cut to it, as DOS has always cut it; a host path
+// is never cut short of it, so that it names the file meant.
+extern const uint8_t dos_path_limit;
+
 // The line end of text written to standard output and the screen on this
 // platform (CR LF on DOS, LF on the host). The log file always uses CR LF.
 extern const text_view dos_line_end;

@@ -13,6 +13,7 @@
 #include "dos/host/host.h"
 
 extern const text_view dos_line_end = "\n"_v;
+extern const uint8_t dos_path_limit = 255;
 
 // The exit code of a run whose standard output pipe was closed early: 128 and
 // SIGPIPE, what a shell reports for a program such a pipe ended.
