@@ -80,8 +80,10 @@ uint8_t dos_current_directory(uint8_t drive, text<255>& directory);
 
 // --- Handles and files -----------------------------------------------------
 
-// Device information word of a handle (INT 21h 4400h); the carry is not examined.
+// Device information word of a handle (INT 21h 4400h), 0 when the call fails.
 uint16_t dos_device_info(uint16_t handle);
+// Its bit for a device (else the handle is a file).
+constexpr uint16_t device_info_is_device = 0x80;
 
 // Opens a file of bytes for reading (INT 21h 3D00h).
 uint8_t dos_open_read(text_view name, uint16_t& handle);
@@ -125,6 +127,10 @@ uint8_t dos_env_commit(const parent_environment& env);
 
 // --- Programs ----------------------------------------------------------------
 
+// The command interpreter that runs a command: on DOS the program COMSPEC
+// names, on the host COMSPEC or else /bin/sh. False when there is none.
+bool dos_command_interpreter(text<255>& program);
+
 // Load and execute (INT 21h 4B00h) with the program's own environment, the
 // tail given (without the count byte and the CR), then the child's return
 // word (INT 21h 4Dh). Returns the DOS error code of the start, 0 on success.
@@ -142,6 +148,13 @@ exit_procedure dos_install_exit_procedure(exit_procedure procedure);
 // Heap for the switch parser's texts: a block of size bytes, or null.
 void* dos_allocate(uint16_t size);
 void dos_release(void* block);
+
+// The longest text that names a file which the platform's services take:
+// 79 characters on DOS (the longest DOS path and name), 255 on the host (the
+// longest path of the mapping). A name the program builds (the log's, the
+// second-level filespec) is cut to it, as DOS has always cut it; a host path
+// is never cut short of it, so that it names the file meant.
+extern const uint8_t dos_path_limit;
 
 // The line end of text written to standard output and the screen on this
 // platform (CR LF on DOS, LF on the host). The log file always uses CR LF.

@@ -30,12 +30,12 @@ struct search_option_values {
     // 79 characters still finds its place.
     text<127> env_current_value;
     int32_t action_code;          // /L: log level and I/O error handling
-    text<79> log_name;            // /L, "KOZ.LOG" by default
+    text<255> log_name;           // /L, "KOZ.LOG" by default; at most dos_path_limit characters
     bool control_char_syntax;     // /K
     uint8_t report_style;         // 1 to 13 predefined (/On is n + 1), 14 custom
     text<127> custom_template;    // /O="..."
     text<255> start_path;         // /P: full, upper case, ending in a backslash
-    text<79> start_dir;           // current directory at start, no trailing backslash
+    text<255> start_dir;          // current directory at start, no trailing backslash
     bool show_recursion;          // /R
     text<127> recursion_text;     // /R
     bool recursion_text_on;       // recursion_text is not empty

@@ -199,6 +199,7 @@ void build_settings()
     o.action_code = action == number_missing ? 1 : (action < 0 ? 0 : action);
     o.control_char_syntax = switch_given('K', false);
     o.log_name.assign(switch_text('L', false, true));
+    o.log_name.cut(dos_path_limit);
     if (o.log_name.empty()) o.log_name.assign("KOZ.LOG"_v);
     if (o.action_code > 0) open_log_file();
     // 18-20: report style, start path, recursion display.

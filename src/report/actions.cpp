@@ -115,11 +115,11 @@ void run_command(text_view line)
         channel_write_line(log_file, exec_line);
     }
 
-    uint8_t error = dos_error_file_not_found;  // no command interpreter named
+    uint8_t error = dos_error_file_not_found;  // no command interpreter
     uint16_t return_word = 0;
     {
         text<255> program;
-        if (dos_own_variable("COMSPEC"_v, program) && !program.empty()) {
+        if (dos_command_interpreter(program)) {
             text<126> tail;
             tail.assign("/c "_v);
             tail.append(exec_line);
@@ -128,7 +128,7 @@ void run_command(text_view line)
             // command may use its memory).
             channel_flush(standard_output);
             channel_flush(log_file);
-            error = dos_execute(program.view().first(79), tail, return_word);
+            error = dos_execute(program, tail, return_word);
             if (error != dos_ok) return_word = 0;
         }
     }
@@ -153,20 +153,20 @@ void process_hit(text_view directory, const dir_entry& entry)
 }
 
 // The filespec derived from the hit: the template's codes refer to the hit,
-// and only the first 79 characters count.
+// and the first dos_path_limit characters count (79 on DOS; a host path is
+// kept whole).
 [[gnu::noinline]] static void derive_second_level_filespec(text_view directory, const dir_entry& entry,
-                                                           text<79>& filespec)
+                                                           text<255>& filespec)
 {
     entry_parts parts;
     fill_entry_parts(entry, parts);
-    text<255> expanded;
-    expand_template(search_options.second_level_spec, entry, directory, parts, expanded);
-    filespec.assign(expanded);
+    expand_template(search_options.second_level_spec, entry, directory, parts, filespec);
+    filespec.cut(dos_path_limit);
 }
 
 void process_hit_second_level(text_view directory, const dir_entry& entry)
 {
-    text<79> filespec;
+    text<255> filespec;
     derive_second_level_filespec(directory, entry, filespec);
     // A filespec without drive and directory names the current directory of
     // the process, which the walk never changes. Any error of the find (none

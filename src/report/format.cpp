@@ -144,7 +144,8 @@ void dir_listing_line(const dir_entry& entry, text_ref out)
 [[gnu::noinline]] static void relative_path_line(const dir_entry& entry, text_view directory, text_ref out)
 {
     const text_view start = search_options.start_dir;
-    text<127> full;
+    // Whole, so that a line below a long host directory is cut only as a line.
+    text<255> full;
     full.assign(directory);
     full.append(entry.name);
     uint16_t drop = 0;

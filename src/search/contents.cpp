@@ -187,6 +187,12 @@ bool filescan_contents(text_view file_name, text_view search_text)
         report_contents_error("Cannot open: "_v, file_name, open_code);
         return false;
     }
+    // A name that is a device's (NUL.TXT, CON) opens the device, whose bytes
+    // are no file's contents and may never end: it is closed unread.
+    if (dos_device_info(handle) & device_info_is_device) {
+        dos_close(handle);
+        return false;
+    }
     // An empty text is in every file that can be read.
     bool found = contents_match.length == 0;
     uint8_t read_code = dos_ok;

@@ -37,7 +37,6 @@ TEST(HostExecute, ShellsAndOtherInterpreters)
         uint16_t word;
     } cases[] = {
         {"/bin/sh", "/c exit 3", dos_ok, 3},
-        {"", "/c exit 4", dos_ok, 4},               // no interpreter named: /bin/sh
         {"sh", "/c exit 5", dos_ok, 5},             // found through PATH
         {"/bin/sh", "/c kill -9 $$", dos_ok, 0x0109},
         {"/bin/sh", "/c exit 300", dos_ok, 300 & 0xFF},
@@ -51,6 +50,35 @@ TEST(HostExecute, ShellsAndOtherInterpreters)
         EXPECT_EQ(word, c.word) << c.program << c.tail;
     }
     ASSERT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
+}
+
+// COMSPEC names the interpreter; unset or empty, it is /bin/sh (a Linux user
+// never sets COMSPEC).
+TEST(HostExecute, InterpreterIsComspecElseTheShell)
+{
+    const char* before = getenv("COMSPEC");
+    const std::string kept = before ? before : "";
+    const struct {
+        const char* comspec;  // null: unset
+        const char* program;
+    } cases[] = {
+        {"/usr/bin/env", "/usr/bin/env"},
+        {nullptr, "/bin/sh"},
+        {"", "/bin/sh"},
+    };
+    for (const auto& c : cases) {
+        if (c.comspec)
+            setenv("COMSPEC", c.comspec, 1);
+        else
+            unsetenv("COMSPEC");
+        text<255> program;
+        EXPECT_TRUE(dos_command_interpreter(program));
+        EXPECT_EQ(str(program), c.program) << (c.comspec ? c.comspec : "(unset)");
+    }
+    if (before)
+        setenv("COMSPEC", kept.c_str(), 1);
+    else
+        unsetenv("COMSPEC");
 }
 
 }  // namespace

@@ -443,6 +443,7 @@ TEST_F(HostTree, FilesOpenedReadAndCreatedByDosName)
     make_dir("Docs");
     write_file(at("Docs/long file name.text"), "contents");
     ASSERT_EQ(mkfifo(at("Docs/fifo").c_str(), 0644), 0);
+    ASSERT_EQ(symlink("/dev/zero", at("Docs/zero").c_str()), 0);
 
     uint16_t handle = 0;
     ASSERT_EQ(dos_open_read("C:\\DOCS\\LONGFI~1.TEX"_v, handle), dos_ok);
@@ -459,6 +460,22 @@ TEST_F(HostTree, FilesOpenedReadAndCreatedByDosName)
     ASSERT_EQ(dos_open_read("docs\\fifo"_v, handle), dos_ok);
     EXPECT_EQ(dos_read(handle, buffer, sizeof buffer, got), dos_ok);
     EXPECT_EQ(got, 0);
+    EXPECT_EQ(dos_device_info(handle), 0);
+    EXPECT_EQ(dos_close(handle), dos_ok);
+
+    // A device is one (the contents scan closes it unread), and reads as
+    // empty; its handle number, reused by a file, is a file's again.
+    ASSERT_EQ(dos_open_read("C:\\DOCS\\ZERO"_v, handle), dos_ok);
+    EXPECT_EQ(dos_device_info(handle), device_info_is_device);
+    EXPECT_EQ(dos_read(handle, buffer, sizeof buffer, got), dos_ok);
+    EXPECT_EQ(got, 0);
+    EXPECT_EQ(dos_close(handle), dos_ok);
+    const uint16_t device_handle = handle;
+    ASSERT_EQ(dos_open_read("C:\\DOCS\\LONGFI~1.TEX"_v, handle), dos_ok);
+    EXPECT_EQ(handle, device_handle);
+    EXPECT_EQ(dos_device_info(handle), 0);
+    EXPECT_EQ(dos_read(handle, buffer, sizeof buffer, got), dos_ok);
+    EXPECT_EQ(std::string(buffer, got), "contents");
     EXPECT_EQ(dos_close(handle), dos_ok);
 
     const struct {

@@ -282,10 +282,12 @@ def validate_case(c: dict) -> None:
             raise CaseError(f"env: {name!r} is not a variable name a batch file can set")
         if name.upper().startswith("KOZ_DRIVE_") or name.upper() == "KOZ_ENV_BLOCK":
             raise CaseError(f"env: {name} is set by the runner")
+        if value is False:
+            continue  # not set: the batch file removes it
         if not isinstance(value, str) or not value.strip():
-            raise CaseError(f"env.{name}: expected a text that is not empty")
+            raise CaseError(f"env.{name}: expected a text that is not empty, or false")
         _check_batch_safe(f"env.{name}", value, c)
-    encode_text(c.get("args", "") + c.get("stdin", "") + "".join(env.values()), "case")
+    encode_text(c.get("args", "") + c.get("stdin", "") + "".join(v for v in env.values() if v is not False), "case")
     block_after_sets(env)
     validate_host_world(c)
 
@@ -517,12 +519,15 @@ def split_drive(path: str) -> tuple[str, str]:
 
 def block_after_sets(env: dict) -> list[tuple[str, str]]:
     """The caller's environment entries once the batch file has run its SET
-    lines: SET upper-cases the name, drops trailing blanks of the value, and
-    moves a variable it replaces to the end."""
+    lines: SET upper-cases the name, drops trailing blanks of the value,
+    moves a variable it replaces to the end, and removes one set to nothing
+    (false)."""
     entries = list(SHELL_BLOCK_ENTRIES)
     for name, value in env.items():
         name = name.upper()
-        entries = [e for e in entries if e[0] != name] + [(name, value.rstrip(" "))]
+        entries = [e for e in entries if e[0] != name]
+        if value is not False:
+            entries.append((name, value.rstrip(" ")))
     used = sum(len(encode_text(f"{n}={v}", "env")) + 1 for n, v in entries) + 1
     if used > SHELL_BLOCK_SIZE:
         raise CaseError(f"env: {used} bytes do not fit the {SHELL_BLOCK_SIZE}-byte block")
@@ -1049,7 +1054,9 @@ def run_host(case: Case, root: Path, koz: Path, timeout: int) -> Outcome:
         "PATH": os.environ.get("PATH", "/usr/bin:/bin"), "TZ": "UTC", "LANG": "C",
         "COMSPEC": "/bin/sh", "KOZ_ENV_BLOCK": str(block_file)}
     process_env.update({f"KOZ_DRIVE_{letter}": str(path) for letter, path in out.drives.items()})
-    process_env.update({n.upper(): encode_text(v.rstrip(" "), "env") for n, v in env.items()})
+    process_env.update({n.upper(): encode_text(v.rstrip(" "), "env") for n, v in env.items() if v is not False})
+    for n in [n.upper() for n, v in env.items() if v is False]:
+        process_env.pop(n, None)
     program = koz
     user = unprivileged_user(case)
     if case.data.get("corrupt_program") or user:
@@ -1143,7 +1150,8 @@ def dos_batch(case: Case, cwd: str, has_screen_helper: bool, build: str = "dosbo
     if build == "freedos":
         lines += [f"SET {n}={v}" for n, v in SHELL_BLOCK_ENTRIES if n != "COMSPEC"]
     shell_lines = len(lines)
-    lines += [f"SET {n.upper()}={batch_escape(v, True, build)}" for n, v in case.data.get("env", {}).items()]
+    lines += [f"SET {n.upper()}={'' if v is False else batch_escape(v, True, build)}"
+              for n, v in case.data.get("env", {}).items()]
     lines += ["C:", "CD \\" + cwd.replace("/", "\\").upper(), "CLS"]
     keys = case.data.get("keys", "")
     if keys:

@@ -66,7 +66,7 @@ void fuzz_template(FuzzedDataProvider& in)
     const bool second_level = in.ConsumeBool();
     entry.name.assign(view_of(in.ConsumeRandomLengthString(12)));
     const std::string directory = in.ConsumeRandomLengthString(255);
-    const std::string start_dir = in.ConsumeRandomLengthString(79);
+    const std::string start_dir = in.ConsumeRandomLengthString(255);
     const std::string templ = in.ConsumeRemainingBytesAsString();
 
     entry_parts parts;

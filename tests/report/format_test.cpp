@@ -164,6 +164,26 @@ TEST_F(ReportFormat, RelativePathStyle)
         search_options.start_dir.assign(view_of(c.start_dir));
         EXPECT_EQ(line(report_txt(), c.directory, 13), c.expected) << c.start_dir << " " << c.directory;
     }
+
+    // Host paths may be longer than any DOS path: a start directory is whole
+    // (its first 79 characters would be a directory above it), and a line
+    // below it is cut as a line, at 127 characters, not before.
+    const std::string long_dir = "C:\\" + std::string(71, 'A') + "\\" + std::string(8, 'B');  // 83
+    const std::string longer_dir = long_dir + "\\" + std::string(40, 'C');                       // 124
+    const struct {
+        std::string start_dir;
+        std::string directory;
+        std::string expected;
+    } long_cases[] = {
+        {long_dir, long_dir + "\\", ".\\REPORT.TXT"},
+        {long_dir, long_dir + "\\SRC\\", ".\\SRC\\REPORT.TXT"},
+        {longer_dir, longer_dir + "\\SRC\\", ".\\SRC\\REPORT.TXT"},
+        {"C:\\WORK", longer_dir + "\\", (longer_dir + "\\REPORT.TXT").substr(2, 127)},
+    };
+    for (const auto& c : long_cases) {
+        search_options.start_dir.assign(view_of(c.start_dir));
+        EXPECT_EQ(line(report_txt(), c.directory, 13), c.expected) << c.start_dir << " " << c.directory;
+    }
 }
 
 TEST_F(ReportFormat, TemplateCodes)

@@ -22,11 +22,18 @@ static bool is_posix_shell(const std::string& program)
     return false;
 }
 
+// A Linux user seldom has COMSPEC set: the system's shell runs the command then.
+bool dos_command_interpreter(text<255>& program)
+{
+    if (!dos_own_variable("COMSPEC"_v, program) || program.empty()) program.assign("/bin/sh"_v);
+    return true;
+}
+
 uint8_t dos_execute(text_view program, text_view tail, uint16_t& return_word)
 {
     return_word = 0;
     if (uint8_t fault; fault_fires(fault_execute, fault)) return fault;
-    const std::string path = program.empty() ? std::string("/bin/sh") : std::string(program.chars, program.length);
+    const std::string path(program.chars, program.length);
     std::string command(tail.chars, tail.length);
     if (command.size() >= 2 && command[0] == '/' && (command[1] == 'c' || command[1] == 'C'))
         command.erase(0, command.size() > 2 && command[2] == ' ' ? 3 : 2);

@@ -13,23 +13,32 @@
 #include "dos/host/host.h"
 
 extern const text_view dos_line_end = "\n"_v;
+extern const uint8_t dos_path_limit = 255;
 
 // The exit code of a run whose standard output pipe was closed early: 128 and
 // SIGPIPE, what a shell reports for a program such a pipe ended.
 constexpr uint8_t exit_reader_gone = 128 + SIGPIPE;
 
-// Handles that read as empty: devices, whose bytes are no file's contents and
-// may never end (a scan must not hang on them or disturb them).
-static std::vector<bool> reads_empty;
+// What a handle opened for reading is, as its open learned it, so that
+// asking whether it is a device costs no status call. Devices read as empty:
+// their bytes are no file's contents and may never end (a scan must not hang
+// on them or disturb them).
+enum handle_kind : uint8_t { handle_unknown, handle_file, handle_device };
+static std::vector<uint8_t> handle_kinds;
 
-static void set_reads_empty(int fd, bool empty)
+static void set_handle_kind(int fd, handle_kind kind)
 {
     if (fd < 0) return;
-    if (static_cast<size_t>(fd) >= reads_empty.size()) {
-        if (!empty) return;
-        reads_empty.resize(static_cast<size_t>(fd) + 1, false);
+    if (static_cast<size_t>(fd) >= handle_kinds.size()) {
+        if (kind == handle_unknown) return;
+        handle_kinds.resize(static_cast<size_t>(fd) + 1, handle_unknown);
     }
-    reads_empty[static_cast<size_t>(fd)] = empty;
+    handle_kinds[static_cast<size_t>(fd)] = kind;
+}
+
+static handle_kind kind_of(uint16_t handle)
+{
+    return handle < handle_kinds.size() ? static_cast<handle_kind>(handle_kinds[handle]) : handle_unknown;
 }
 
 // Where a DOS file name leads: the host directory that holds it and, when it
@@ -157,7 +166,7 @@ uint8_t dos_open_read(text_view name, uint16_t& handle)
     if (entry->kind == kind_regular) {
         // The directory said what it is: a contents scan over a tree of files
         // costs no status call per file.
-        set_reads_empty(fd, false);
+        set_handle_kind(fd, handle_file);
         handle = static_cast<uint16_t>(fd);
         return dos_ok;
     }
@@ -171,7 +180,7 @@ uint8_t dos_open_read(text_view name, uint16_t& handle)
         close(fd);
         return dos_error_access_denied;
     }
-    set_reads_empty(fd, S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode));
+    set_handle_kind(fd, S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? handle_device : handle_file);
     handle = static_cast<uint16_t>(fd);
     return dos_ok;
 }
@@ -180,7 +189,7 @@ uint8_t dos_read(uint16_t handle, void* buffer, uint16_t count, uint16_t& got)
 {
     got = 0;
     if (uint8_t fault; fault_fires(fault_read, fault)) return fault;
-    if (handle < reads_empty.size() && reads_empty[handle]) return dos_ok;
+    if (kind_of(handle) == handle_device) return dos_ok;
     for (;;) {
         const ssize_t n = read(handle, buffer, count);
         if (n >= 0) {
@@ -240,7 +249,7 @@ uint8_t dos_create(text_view name, uint16_t& handle)
     }
     if (fd < 0) return dos_error_of(errno);
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    set_reads_empty(fd, false);
+    set_handle_kind(fd, handle_unknown);
     handle = static_cast<uint16_t>(fd);
     return dos_ok;
 }
@@ -291,7 +300,7 @@ uint8_t dos_write(uint16_t handle, const void* bytes, uint16_t count)
 
 uint8_t dos_close(uint16_t handle)
 {
-    set_reads_empty(handle, false);
+    set_handle_kind(handle, handle_unknown);
     // Linux releases the descriptor even when close is interrupted.
     if (close(handle) != 0 && errno != EINTR) return dos_error_of(errno);
     return dos_ok;
@@ -302,13 +311,17 @@ uint8_t dos_open_program_file(uint16_t& handle)
     handle = 0;
     const int fd = open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
     if (fd < 0) return dos_error_of(errno);
-    set_reads_empty(fd, false);
+    set_handle_kind(fd, handle_file);
     handle = static_cast<uint16_t>(fd);
     return dos_ok;
 }
 
 uint16_t dos_device_info(uint16_t handle)
 {
+    // A file or device opened for reading: its open said which.
+    const handle_kind kind = kind_of(handle);
+    if (kind == handle_file) return 0;
+    if (kind == handle_device) return device_info_is_device;
     struct stat st;
     if (fstat(handle, &st) != 0 || !S_ISCHR(st.st_mode)) return 0;
     if (handle == handle_standard_output && isatty(handle)) return 0x80 | 0x02;

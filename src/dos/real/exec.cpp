@@ -76,6 +76,11 @@ static void blank_fcb(fcb_image& f)
     for (uint8_t i = 1; i <= 11; ++i) f.bytes[i] = ' ';
 }
 
+bool dos_command_interpreter(text<255>& program)
+{
+    return dos_own_variable("COMSPEC"_v, program) && !program.empty();
+}
+
 uint8_t dos_execute(text_view program, text_view tail, uint16_t& return_word)
 {
     return_word = 0;

@@ -332,3 +332,4 @@ void dos_command_tail(text<127>& tail)
 }
 
 extern const text_view dos_line_end = "\r\n"_v;
+extern const uint8_t dos_path_limit = 79;
