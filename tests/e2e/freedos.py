@@ -115,7 +115,26 @@ def make_disk(image: Path, label: str, content_bytes: int) -> str:
     target = f"{image}@@{PARTITION_START * SECTOR}"
     mtools(["mformat", "-i", target, "-v", label, "-T", str(count), "-h", str(HEADS),
             "-s", str(SECTORS_PER_TRACK), "-H", str(PARTITION_START), "::"])
+    clear_label_time(image)
     return target
+
+
+def clear_label_time(image: Path) -> None:
+    """Gives the volume label, the first entry of the root directory, date and
+    time 0, as DOSBox gives a mounted folder's label (mformat stamps it now)."""
+    with open(image, "r+b") as f:
+        base = PARTITION_START * SECTOR
+        f.seek(base)
+        boot = f.read(SECTOR)
+        reserved, fats, fat_sectors = struct.unpack_from("<H", boot, 14)[0], boot[16], struct.unpack_from("<H", boot, 22)[0]
+        root = base + (reserved + fats * fat_sectors) * SECTOR
+        f.seek(root)
+        entry = bytearray(f.read(32))
+        if entry[11] & 0x08:
+            entry[13:20] = bytes(7)   # creation time and date, last access date
+            entry[22:26] = bytes(4)   # time and date written
+            f.seek(root)
+            f.write(entry)
 
 
 def dos_order(names: list[str]) -> list[str]:
@@ -181,9 +200,17 @@ def read_diskette(image: Path, dest: Path, pattern: str) -> None:
                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
-def qemu_command(diskette: Path, disks: list[Path], floppy_b: Path | None) -> list[str]:
-    argv = ["qemu-system-i386", "-display", "none", "-m", "16", "-no-reboot",
-            "-nic", "none", "-serial", "none", "-parallel", "none", "-monitor", "none",
+# The guest's clock follows the instructions it runs (8 ns each), not the
+# host's: on a loaded host the BIOS's disk waits otherwise see time jump, and
+# one boot in a few hangs in the kernel's disk set-up (InitDisk). With
+# sleep=off, time the guest spends waiting is skipped at once.
+ICOUNT = "shift=3,sleep=off"
+
+
+def qemu_command(diskette: Path, disks: list[Path], floppy_b: Path | None, monitor: Path) -> list[str]:
+    argv = ["qemu-system-i386", "-display", "none", "-m", "16", "-no-reboot", "-icount", ICOUNT,
+            "-nic", "none", "-serial", "none", "-parallel", "none",
+            "-monitor", "none", "-qmp", f"unix:{monitor},server=on,wait=off",
             "-drive", f"file={diskette},format=raw,if=floppy,index=0", "-boot", "a",
             "-device", "isa-debug-exit,iobase=0xf4,iosize=0x04"]
     if floppy_b is not None:
@@ -191,3 +218,31 @@ def qemu_command(diskette: Path, disks: list[Path], floppy_b: Path | None) -> li
     for index, disk in enumerate(disks):
         argv += ["-drive", f"file={disk},format=raw,if=ide,index={index},media=disk"]
     return argv
+
+
+def screen_of_hung_machine(monitor: Path, dump: Path) -> str:
+    """The text screen of a machine that has not ended, read through its
+    QMP socket (the text memory at B8000h), for the report of a run that hangs."""
+    import json
+    import socket
+    try:
+        with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as sock:
+            sock.settimeout(10)
+            sock.connect(str(monitor))
+            replies = sock.makefile("r")
+            replies.readline()  # the greeting
+            for command in ({"execute": "qmp_capabilities"},
+                            {"execute": "pmemsave", "arguments": {"val": 0xB8000, "size": 4000,
+                                                                   "filename": str(dump)}}):
+                sock.sendall(json.dumps(command).encode() + b"\n")
+                while "return" not in json.loads(replies.readline()):
+                    pass
+    except (OSError, ValueError) as e:
+        return f"(the screen could not be read: {e})"
+    if not dump.exists():
+        return "(the screen could not be read)"
+    cells = dump.read_bytes()[0:4000:2]
+    rows = [cells[i:i + 80].replace(b"\0", b" ").decode("cp437").rstrip() for i in range(0, len(cells), 80)]
+    while rows and not rows[-1]:
+        rows.pop()
+    return "\n".join(rows)

@@ -764,7 +764,7 @@ def spawn(argv: list, **kw) -> subprocess.Popen:
         return subprocess.Popen(argv, **kw)
 
 
-def run_process(argv: list, timeout: int, merge: bool = False, output: str = "",
+def run_process(argv: list, timeout: int, merge: bool = False, output: str = "", on_timeout=None,
                 **kw) -> tuple[subprocess.CompletedProcess | None, str]:
     """Runs a program in a session of its own and ends that session if the
     program outlives timeout seconds. With merge, standard output and standard
@@ -790,9 +790,10 @@ def run_process(argv: list, timeout: int, merge: bool = False, output: str = "",
     try:
         out, err = p.communicate(timeout=timeout)
     except subprocess.TimeoutExpired:
+        seen = on_timeout() if on_timeout else ""
         os.killpg(p.pid, signal.SIGKILL)
         p.communicate()
-        return None, f"did not finish within {timeout} s"
+        return None, f"did not finish within {timeout} s" + ("; its screen then:\n" + seen if seen else "")
     if merge:
         out, err = b"", out
     return subprocess.CompletedProcess(argv, p.returncode, out or b"", err), ""
@@ -1215,6 +1216,12 @@ def stage_runner_files(case: Case, runner: Path, com: Path, helpers: Path | None
         if helper is None:
             return f"no {name} among the helpers", False
         shutil.copyfile(helper, runner / name)
+    if build == "freedos":
+        # FreeDOS's MORE is an external program: the diskette holds a stand-in.
+        more = find_helper(helpers, "MORE.COM")
+        if more is None:
+            return "no MORE.COM among the helpers", False
+        shutil.copyfile(more, runner / "MORE.COM")
     screen_helper = find_helper(helpers, "SCREEN.COM")
     if screen_helper:
         shutil.copyfile(screen_helper, runner / "SCREEN.COM")
@@ -1327,8 +1334,10 @@ def run_freedos(case: Case, root: Path, com: Path, helpers: Path | None, system:
     if floppy:
         floppy_image = root / "FLOPPY.IMG"
         make_full_floppy(floppy_image, floppy["free"])
-    argv = freedos.qemu_command(diskette, disks, floppy_image)
-    done, failure = run_process(argv, timeout, stdin=subprocess.DEVNULL)
+    monitor = root / "monitor.sock"
+    argv = freedos.qemu_command(diskette, disks, floppy_image, monitor)
+    done, failure = run_process(argv, timeout, stdin=subprocess.DEVNULL,
+                                on_timeout=lambda: freedos.screen_of_hung_machine(monitor, root / "screen.bin"))
     if done is None:
         out.failure = f"QEMU {failure}"
         return out
