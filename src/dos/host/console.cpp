@@ -208,46 +208,47 @@ uint8_t decode_terminal_keys(const uint8_t* bytes, uint8_t count, uint8_t* keys,
     uint8_t i = 0;
     while (i < count) {
         const uint8_t c = bytes[i++];
-        if (c != 27 || i == count || bytes[i] == 27) {
+        // Only ESC [ and ESC O with more after them begin a sequence; ESC
+        // followed by anything else is the ESC key and then the key typed
+        // after it.
+        if (c != 27 || count - i < 2 || (bytes[i] != '[' && bytes[i] != 'O')) {
             put(c == '\n' ? 13 : c == 127 ? 8 : c);
             continue;
         }
         // An escape sequence: a key without a character code.
         uint8_t scan = 0;
-        const uint8_t kind = bytes[i++];
-        if (kind == '[' || kind == 'O') {
-            uint16_t number = 0;
-            while (i < count && ((bytes[i] >= '0' && bytes[i] <= '9') || bytes[i] == ';')) {
-                if (bytes[i] == ';') break;
-                number = static_cast<uint16_t>(number * 10 + (bytes[i] - '0'));
-                ++i;
-            }
-            while (i < count && (bytes[i] < 0x40 || bytes[i] > 0x7E)) ++i;  // further parameters
-            const uint8_t final_byte = i < count ? bytes[i++] : 0;
-            switch (final_byte) {
-            case 'A': scan = 72; break;  // cursor up
-            case 'B': scan = 80; break;  // cursor down
-            case 'C': scan = 77; break;  // cursor right
-            case 'D': scan = 75; break;  // cursor left
-            case 'H': scan = 71; break;  // home
-            case 'F': scan = 79; break;  // end
-            case 'P': scan = 59; break;  // F1
-            case 'Q': scan = 60; break;  // F2
-            case 'R': scan = 61; break;  // F3
-            case 'S': scan = 62; break;  // F4
-            case '~': {
-                static constexpr struct {
-                    uint8_t number, scan;
-                } tilde_keys[] = {{1, 71},  {2, 82},  {3, 83},  {4, 79},  {5, 73},  {6, 81},  {7, 71},
-                                  {8, 79},  {11, 59}, {12, 60}, {13, 61}, {14, 62}, {15, 63}, {17, 64},
-                                  {18, 65}, {19, 66}, {20, 67}, {21, 68}, {23, 133}, {24, 134}};
-                for (const auto& k : tilde_keys)
-                    if (k.number == number) scan = k.scan;
-                break;
-            }
-            default:
-                break;
-            }
+        ++i;
+        uint16_t number = 0;
+        while (i < count && ((bytes[i] >= '0' && bytes[i] <= '9') || bytes[i] == ';')) {
+            if (bytes[i] == ';') break;
+            number = static_cast<uint16_t>(number * 10 + (bytes[i] - '0'));
+            ++i;
+        }
+        while (i < count && (bytes[i] < 0x40 || bytes[i] > 0x7E)) ++i;  // further parameters
+        const uint8_t final_byte = i < count ? bytes[i++] : 0;
+        switch (final_byte) {
+        case 'A': scan = 72; break;  // cursor up
+        case 'B': scan = 80; break;  // cursor down
+        case 'C': scan = 77; break;  // cursor right
+        case 'D': scan = 75; break;  // cursor left
+        case 'H': scan = 71; break;  // home
+        case 'F': scan = 79; break;  // end
+        case 'P': scan = 59; break;  // F1
+        case 'Q': scan = 60; break;  // F2
+        case 'R': scan = 61; break;  // F3
+        case 'S': scan = 62; break;  // F4
+        case '~': {
+            static constexpr struct {
+                uint8_t number, scan;
+            } tilde_keys[] = {{1, 71},  {2, 82},  {3, 83},  {4, 79},  {5, 73},  {6, 81},  {7, 71},
+                              {8, 79},  {11, 59}, {12, 60}, {13, 61}, {14, 62}, {15, 63}, {17, 64},
+                              {18, 65}, {19, 66}, {20, 67}, {21, 68}, {23, 133}, {24, 134}};
+            for (const auto& k : tilde_keys)
+                if (k.number == number) scan = k.scan;
+            break;
+        }
+        default:
+            break;
         }
         put(0);
         put(scan);

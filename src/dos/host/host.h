@@ -219,9 +219,10 @@ void console_restore_terminal();
 // Applies the console's raw key mode again after console_restore_terminal.
 void console_resume_terminal();
 // Decodes bytes read from the terminal into read_key's codes: an escape
-// sequence (ESC followed by more bytes) becomes 0 and a PC scan code (0 for a
-// sequence without one), a lone ESC stays 27, Enter gives 13 and the delete
-// key of a terminal 8. Returns the number of codes put into keys.
+// sequence (ESC [ or ESC O and what follows) becomes 0 and a PC scan code (0
+// for a sequence without one); any other ESC stays 27 and the bytes after it
+// are keys of their own; Enter gives 13 and the delete key of a terminal 8.
+// Returns the number of codes put into keys.
 uint8_t decode_terminal_keys(const uint8_t* bytes, uint8_t count, uint8_t* keys, uint8_t capacity);
 // Ignores or restores SIGINT and SIGQUIT while a child runs in the foreground.
 void console_hold_interrupts(bool hold);
