@@ -1083,10 +1083,13 @@ def run_host(case: Case, root: Path, koz: Path, timeout: int) -> Outcome:
     screen = Screen()
     stderr_all = ""
     if case.data.get("script"):
-        # The example as a user runs it: koz on the PATH, its arguments split at blanks.
+        # The example as a user runs it: koz (and kozpath, built beside it)
+        # on the PATH, its arguments split at blanks.
         bin_dir = root / "bin"
         bin_dir.mkdir()
         (bin_dir / "koz").symlink_to(Path(program).resolve())
+        if (Path(koz).resolve().parent / "kozpath").exists():
+            (bin_dir / "kozpath").symlink_to(Path(koz).resolve().parent / "kozpath")
         process_env["PATH"] = f"{bin_dir}:{process_env['PATH']}"
     for n, args in enumerate(run_arguments(case)):
         argv = [str(program)] + ([encode_text(args, "args")] if args else [])
