@@ -444,7 +444,8 @@ def check_read_only_block(koz, base):
     p = block_run(koz, base, block)
     expect(block.read_bytes() == old, "the read-only block was written")
     expect((block.stat().st_mode & 0o7777) == 0o444, f"its mode is now {block.stat().st_mode & 0o7777:o}")
-    expect(b"Warning: cannot set variable HIT" in p.stderr, f"no warning on the screen: {p.stderr!r}")
+    expect(b"Warning: cannot set variable HIT, the caller's environment cannot be written (DOS error 5)"
+           in p.stderr, f"no warning with its cause (access denied) on the screen: {p.stderr!r}")
     expect(not [f for f in base.iterdir() if f.name.startswith("BLOCK.ENV.")], "a file is left beside the block")
 
 
