@@ -20,15 +20,23 @@ block="$top/build/sample.env"
 printf 'PATH=C:\\DOS\0COMSPEC=C:\\COMMAND.COM\0\0' > "$block"
 head -c 256 /dev/zero >> "$block"
 cd "$sample/WORK"
+# Each command as it is typed in a shell, run with build/koz and build/kozpath
+# first on the PATH.
+bin="$top/build/demo-bin"
+mkdir -p "$bin"
+ln -sf "$top/build/koz" "$bin/koz"
+ln -sf "$top/build/kozpath" "$bin/kozpath"
 run() {
-    echo "C:\\WORK> koz $*"
-    KOZ_DRIVE_C="$sample" KOZ_ENV_BLOCK="$block" COMSPEC=/bin/sh "$top/build/koz" "$@" 2>/dev/null || echo "(exit code $?)"
+    echo "$ $1"
+    PATH="$bin:$PATH" KOZ_DRIVE_C="$sample" KOZ_ENV_BLOCK="$block" COMSPEC=/bin/sh sh -c "$1" 2>/dev/null ||
+        echo "(exit code $?)"
     echo
 }
-run '*.TXT' /T1 /O0
-run '*.*' /T2 /O7
-run '*.C' /T1 /U=~d~p~f.BAK /O0
-run '*.TXT' /T1 '/C=todo' /O12
-run '*.TXT' /T1 /E=DOC /S0
+run "koz '*.TXT' /T1 /O0"
+run "koz '*.*' /T2 /O7"
+run "koz '*.C' /T1 '/U=~d~p~f.BAK' /O0"
+run "koz '*.TXT' /T1 /C=todo /O12"
+run "koz '*.TEX' /T1 /O0 '/X=\"wc -c \"\"\$(kozpath \"\"~\"\")\"\"\"'"
+run "koz '*.TXT' /T1 /E=DOC /S0"
 echo "The caller's environment block now holds:"
 tr '\000' '\n' < "$block" | sed -n '/^$/q;s/^/    /p'

@@ -78,6 +78,9 @@ extern bool skip_requested;     // space with /R: abandon the current walk
 bool is_console_handle(uint16_t handle);
 void reopen_standard_streams();
 struct channel;
+// The banner: the version, what the program does, a rule and an empty line.
+constexpr text_view program_version = "KOZ 1.09a"_v;
+constexpr text_view program_purpose = " - finds files, reports them, and hands them to batch files"_v;
 void print_banner(channel& c, text_view version);
 // "     0" for no hit or no file, else hits * 100 / files with two decimals,
 // right-aligned in six characters.

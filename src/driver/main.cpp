@@ -35,7 +35,7 @@ void reopen_standard_streams()
 void print_banner(channel& c, text_view version)
 {
     channel_write(c, version);
-    channel_write_line(c, " - finds files, reports them, and hands them to batch files"_v);
+    channel_write_line(c, program_purpose);
     for (uint8_t i = 0; i < 54; ++i) channel_write_char(c, '=');
     channel_line_end(c);
     channel_line_end(c);

@@ -160,7 +160,7 @@ void build_settings()
     // 1-3: re-parse, re-attach redirected streams, the banner.
     load_switches("KOZ_PARMS"_v, command_tail);
     reopen_standard_streams();
-    print_banner(screen_output, "KOZ 1.09a"_v);
+    print_banner(screen_output, program_version);
     // 4-6: the current directory; the usage screen and the self-test end here.
     take_start_dir();
     if (usage_requested()) show_usage();

@@ -196,7 +196,17 @@ bool filescan_contents(text_view file_name, text_view search_text)
     // An empty text is in every file that can be read.
     bool found = contents_match.length == 0;
     uint8_t read_code = dos_ok;
+    uint8_t reads = 0;
     while (!found) {
+        // A long file does not keep ESC (and on the host Ctrl-C and SIGTERM)
+        // waiting until its end: the keyboard is looked at every 256 KiB.
+        if (++reads == contents_reads_per_key_check) {
+            reads = 0;
+            if (keyboard_asks_halt()) {
+                dos_close(handle);
+                halt_with_code(1);
+            }
+        }
         uint16_t got = 0;
         read_code = dos_read(handle, contents_buffer, contents_buffer_size, got);
         if (read_code != dos_ok || got == 0) break;

@@ -1,6 +1,7 @@
-// The keyboard poll made on entering a directory and before every name
-// comparison. It never waits: at most one waiting keystroke is taken per call,
-// and further keystrokes are left for later calls.
+// The keyboard poll made on entering a directory, before every name
+// comparison and during a long contents scan. It never waits: at most one
+// waiting keystroke is taken per call, and further keystrokes are left for
+// later calls.
 #include "diag/diag.h"
 #include "driver/driver.h"
 #include "search/search.h"
@@ -8,17 +9,23 @@
 
 void check_keyboard()
 {
-    if (!key_waiting()) return;
+    if (keyboard_asks_halt()) halt_with_code(1);
+}
+
+bool keyboard_asks_halt()
+{
+    if (!key_waiting()) return false;
     const uint8_t key = read_key();
     // A key without a character code delivers its scan code on the next read;
     // it is taken with the key and dropped, so that a scan code equal to ESC
     // or space (Alt-] or Alt-D) is never mistaken for those keys.
     if (key == 0) {
         read_key();
-        return;
+        return false;
     }
-    if (key == key_escape) halt_with_code(1);
+    if (key == key_escape) return true;
     // Space asks the walk to give up its search, but only while the directory
     // display tells the user where it is; any other key is dropped.
     if (key == key_space && search_options.show_recursion) skip_requested = true;
+    return false;
 }

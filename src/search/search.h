@@ -18,6 +18,9 @@ void recurs_dir_search(text_view directory);
 // The keyboard check made on entering a directory and before every name
 // comparison: space with /R sets skip_requested, ESC halts with code 1.
 void check_keyboard();
+// The same check with the halt left to the caller, which has a file to
+// close first: true when the key taken was ESC.
+bool keyboard_asks_halt();
 
 // Completes an entry delivered without its size, date and read-only bit when
 // a filter of the run reads them and its name passes one of the filespecs,

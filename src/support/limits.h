@@ -25,6 +25,8 @@ constexpr uint8_t number_text_capacity = 35;
 // The contents scan reads through one static buffer, and the log file writes
 // through another: 4096 bytes is a disk cluster on most DOS volumes.
 constexpr uint16_t contents_buffer_size = 4096;
+// The reads of a contents scan between two looks at the keyboard (256 KiB).
+constexpr uint8_t contents_reads_per_key_check = 64;
 constexpr uint16_t log_buffer_size = 4096;
 
 // Standard output is buffered so that a redirected run does not make one DOS

@@ -154,7 +154,12 @@ TEST(HostKeys, TerminalSequences)
         {"\x1b[24~", {0, 134}},
         {"\x1b[1;5C", {0, 77}},  // with a modifier
         {"\x1b[99~", {0, 0}},    // no scan code known
-        {"\x1bx", {0, 0}},       // Alt and a letter
+        {"\x1bx", {27, 'x'}},     // ESC, then a key typed ahead: ESC stays ESC
+        {"\x1b\r", {27, 13}},
+        {"\x1b ", {27, 32}},
+        {"\x1b\x7f", {27, 8}},
+        {"\x1bO", {27, 'O'}},     // ESC O with nothing after it: the keys themselves
+        {"\x1b[", {27, '['}},
         {"x\x1b[Bq", {'x', 0, 80, 'q'}},
         {"\x1b\x1b[D", {27, 0, 75}},
     };

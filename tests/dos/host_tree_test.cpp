@@ -20,6 +20,26 @@
 
 namespace {
 
+TEST(HostMounts, PseudoFileSystemsFromMountinfo)
+{
+    const std::string mountinfo =
+        "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+        "23 22 0:21 / /proc rw,nosuid shared:5 - proc proc rw\n"
+        "24 22 0:22 / /sys rw shared:6 - sysfs sysfs rw\n"
+        "25 24 0:23 / /sys/fs/cgroup rw - cgroup2 cgroup2 rw\n"
+        "26 22 0:5 / /dev rw - devtmpfs udev rw\n"
+        "27 26 0:24 / /dev/pts rw - devpts devpts rw\n"
+        "28 26 0:25 / /dev/shm rw - tmpfs tmpfs rw\n"
+        "29 22 0:26 / /my\\040proc rw - proc proc rw\n"
+        "30 22 0:27 / /home rw master:3 propagate_from:2 - ext4 /dev/sda2 rw\n"
+        "31 22 0:28 / /tmp rw - tmpfs tmpfs rw\n"
+        "garbage\n";
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"/", "proc"}, {"/", "sys"}, {"/sys/fs", "cgroup"}, {"/", "dev"}, {"/dev", "pts"}, {"/", "my proc"}};
+    EXPECT_EQ(pseudo_mounts_of(mountinfo), expected);
+    EXPECT_TRUE(pseudo_mounts_of("").empty());
+}
+
 std::string string_of(text_view v) { return std::string(v.chars, v.length); }
 
 void write_file(const std::string& path, const std::string& contents)

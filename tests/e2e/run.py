@@ -987,7 +987,7 @@ def run_in_terminal(argv: list, timeout: int, keys: bytes, console: bool,
     """Runs the host program with an 80 x 25 pseudo-terminal as its controlling
     terminal, the keys already typed. Its screen is what the terminal received
     (returned as standard error); standard output goes to the terminal too when
-    console is true, else it is captured."""
+    console is true, else into a file (the reader of a pipe would own the keys)."""
     import fcntl
     import pty
     import struct
@@ -1018,26 +1018,33 @@ def run_in_terminal(argv: list, timeout: int, keys: bytes, console: bool,
                 return
             received.append(chunk)
 
+    import tempfile
+    captured = tempfile.TemporaryFile()
     try:
-        p = spawn(argv, stdin=slave, stdout=slave if console else subprocess.PIPE,
+        p = spawn(argv, stdin=slave, stdout=slave if console else captured,
                              stderr=slave, preexec_fn=take_terminal, **kw)
     except OSError as e:
         os.close(master)
         os.close(slave)
+        captured.close()
         return None, f"cannot start {argv[0]}: {e}"
     os.close(slave)
     reader = threading.Thread(target=drain, daemon=True)
     reader.start()
     try:
-        out, _ = p.communicate(timeout=timeout)
+        p.communicate(timeout=timeout)
     except subprocess.TimeoutExpired:
         p.kill()
         p.communicate()
         os.close(master)
+        captured.close()
         return None, f"did not finish within {timeout} s"
     reader.join(timeout=5)
     os.close(master)
-    return subprocess.CompletedProcess(argv, p.returncode, out or b"", b"".join(received)), ""
+    captured.seek(0)
+    out = captured.read()
+    captured.close()
+    return subprocess.CompletedProcess(argv, p.returncode, out, b"".join(received)), ""
 
 
 def run_host(case: Case, root: Path, koz: Path, timeout: int) -> Outcome:
@@ -1076,10 +1083,13 @@ def run_host(case: Case, root: Path, koz: Path, timeout: int) -> Outcome:
     screen = Screen()
     stderr_all = ""
     if case.data.get("script"):
-        # The example as a user runs it: koz on the PATH, its arguments split at blanks.
+        # The example as a user runs it: koz (and kozpath, built beside it)
+        # on the PATH, its arguments split at blanks.
         bin_dir = root / "bin"
         bin_dir.mkdir()
         (bin_dir / "koz").symlink_to(Path(program).resolve())
+        if (Path(koz).resolve().parent / "kozpath").exists():
+            (bin_dir / "kozpath").symlink_to(Path(koz).resolve().parent / "kozpath")
         process_env["PATH"] = f"{bin_dir}:{process_env['PATH']}"
     for n, args in enumerate(run_arguments(case)):
         argv = [str(program)] + ([encode_text(args, "args")] if args else [])

@@ -2,13 +2,24 @@
 // one, written with a few ANSI sequences and read in non-blocking raw mode;
 // without one, screen text goes to standard error and no key is ever waiting.
 //
+// Keys are read only when standard output is not a pipe: the reader of a
+// pipe (a pager) owns the keyboard then, so the terminal's mode is left as
+// it is and every key is the reader's. A read of the terminal never waits:
+// it is made through a descriptor of its own that does not block, and only
+// after poll has said that there is something to read.
+//
 // The terminal's mode is put back on every way out: dos_terminate, exit,
 // the fatal signals (which are then raised again) and a stop (the raw mode
-// returns on continue). SIGINT, SIGTERM and SIGHUP stand for ESC, so that a
-// run they interrupt halts through its ordinary path and closes its log.
+// returns on continue, unless a command started by the run is running: the
+// terminal is the command's then, and the mode returns when it has ended).
+// SIGINT, SIGTERM and SIGHUP stand for ESC, so that a run they interrupt
+// halts through its ordinary path and closes its log; the process then ends
+// by that signal, as a shell expects of a program it interrupted.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -23,6 +34,7 @@
 namespace {
 struct console_state {
     int terminal = -1;           // the controlling terminal, -1 without one
+    int keyboard = -1;           // the terminal opened again for non-blocking reads; -1: no keys
     int stream = 2;              // where screen text goes without a terminal
     bool have_saved_mode = false;
     termios saved_mode{};
@@ -40,6 +52,8 @@ struct console_state {
 };
 console_state console;
 volatile sig_atomic_t interrupt_requested = 0;
+volatile sig_atomic_t interrupt_signal = 0;  // the signal that asked for the halt, 0 for none
+volatile sig_atomic_t child_running = 0;     // a command of the run has the terminal
 
 void write_all(int fd, const char* chars, size_t count)
 {
@@ -66,7 +80,9 @@ bool in_foreground()
 
 void apply_raw_mode()
 {
-    if (!console.have_saved_mode || console.raw_applied || !in_foreground()) return;
+    if (!console.have_saved_mode || console.keyboard < 0 || console.raw_applied || child_running ||
+        !in_foreground())
+        return;
     termios raw = console.saved_mode;
     raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
     raw.c_cc[VMIN] = 0;
@@ -86,6 +102,7 @@ void on_interrupt(int signal_number)
         raise(signal_number);
         return;
     }
+    interrupt_signal = signal_number;
     interrupt_requested = 1;
 }
 
@@ -141,21 +158,27 @@ void queue_key(uint8_t key)
     if (console.key_count < sizeof console.keys) console.keys[console.key_count++] = key;
 }
 
+// True when the keyboard has bytes to read now.
+bool keyboard_ready()
+{
+    pollfd p{console.keyboard, POLLIN, 0};
+    return poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
+}
+
 // Reads what the terminal holds now, without waiting, and decodes it.
 void fill_keys()
 {
-    if (console.terminal < 0 || !console.raw_applied) return;
+    if (console.keyboard < 0 || !console.raw_applied || child_running || !keyboard_ready()) return;
     uint8_t bytes[64];
-    ssize_t n = read(console.terminal, bytes, sizeof bytes);
+    ssize_t n = read(console.keyboard, bytes, sizeof bytes);
     if (n <= 0) return;
-    // An ESC that ends the read may be the start of a sequence whose rest is
-    // already on its way.
-    if (bytes[n - 1] == 27 && n < static_cast<ssize_t>(sizeof bytes)) {
-        pollfd p{console.terminal, POLLIN, 0};
-        if (poll(&p, 1, 0) > 0) {
-            const ssize_t more = read(console.terminal, bytes + n, sizeof bytes - static_cast<size_t>(n));
-            if (more > 0) n += more;
-        }
+    // A read that ends in ESC, ESC [ or ESC O may have the rest of a
+    // sequence on its way.
+    const bool open_sequence = bytes[n - 1] == 27 ||
+                               (n >= 2 && bytes[n - 2] == 27 && (bytes[n - 1] == '[' || bytes[n - 1] == 'O'));
+    if (open_sequence && n < static_cast<ssize_t>(sizeof bytes) && keyboard_ready()) {
+        const ssize_t more = read(console.keyboard, bytes + n, sizeof bytes - static_cast<size_t>(n));
+        if (more > 0) n += more;
     }
     uint8_t decoded[64];
     const uint8_t count = decode_terminal_keys(bytes, static_cast<uint8_t>(n), decoded, sizeof decoded);
@@ -208,46 +231,47 @@ uint8_t decode_terminal_keys(const uint8_t* bytes, uint8_t count, uint8_t* keys,
     uint8_t i = 0;
     while (i < count) {
         const uint8_t c = bytes[i++];
-        if (c != 27 || i == count || bytes[i] == 27) {
+        // Only ESC [ and ESC O with more after them begin a sequence; ESC
+        // followed by anything else is the ESC key and then the key typed
+        // after it.
+        if (c != 27 || count - i < 2 || (bytes[i] != '[' && bytes[i] != 'O')) {
             put(c == '\n' ? 13 : c == 127 ? 8 : c);
             continue;
         }
         // An escape sequence: a key without a character code.
         uint8_t scan = 0;
-        const uint8_t kind = bytes[i++];
-        if (kind == '[' || kind == 'O') {
-            uint16_t number = 0;
-            while (i < count && ((bytes[i] >= '0' && bytes[i] <= '9') || bytes[i] == ';')) {
-                if (bytes[i] == ';') break;
-                number = static_cast<uint16_t>(number * 10 + (bytes[i] - '0'));
-                ++i;
-            }
-            while (i < count && (bytes[i] < 0x40 || bytes[i] > 0x7E)) ++i;  // further parameters
-            const uint8_t final_byte = i < count ? bytes[i++] : 0;
-            switch (final_byte) {
-            case 'A': scan = 72; break;  // cursor up
-            case 'B': scan = 80; break;  // cursor down
-            case 'C': scan = 77; break;  // cursor right
-            case 'D': scan = 75; break;  // cursor left
-            case 'H': scan = 71; break;  // home
-            case 'F': scan = 79; break;  // end
-            case 'P': scan = 59; break;  // F1
-            case 'Q': scan = 60; break;  // F2
-            case 'R': scan = 61; break;  // F3
-            case 'S': scan = 62; break;  // F4
-            case '~': {
-                static constexpr struct {
-                    uint8_t number, scan;
-                } tilde_keys[] = {{1, 71},  {2, 82},  {3, 83},  {4, 79},  {5, 73},  {6, 81},  {7, 71},
-                                  {8, 79},  {11, 59}, {12, 60}, {13, 61}, {14, 62}, {15, 63}, {17, 64},
-                                  {18, 65}, {19, 66}, {20, 67}, {21, 68}, {23, 133}, {24, 134}};
-                for (const auto& k : tilde_keys)
-                    if (k.number == number) scan = k.scan;
-                break;
-            }
-            default:
-                break;
-            }
+        ++i;
+        uint16_t number = 0;
+        while (i < count && ((bytes[i] >= '0' && bytes[i] <= '9') || bytes[i] == ';')) {
+            if (bytes[i] == ';') break;
+            number = static_cast<uint16_t>(number * 10 + (bytes[i] - '0'));
+            ++i;
+        }
+        while (i < count && (bytes[i] < 0x40 || bytes[i] > 0x7E)) ++i;  // further parameters
+        const uint8_t final_byte = i < count ? bytes[i++] : 0;
+        switch (final_byte) {
+        case 'A': scan = 72; break;  // cursor up
+        case 'B': scan = 80; break;  // cursor down
+        case 'C': scan = 77; break;  // cursor right
+        case 'D': scan = 75; break;  // cursor left
+        case 'H': scan = 71; break;  // home
+        case 'F': scan = 79; break;  // end
+        case 'P': scan = 59; break;  // F1
+        case 'Q': scan = 60; break;  // F2
+        case 'R': scan = 61; break;  // F3
+        case 'S': scan = 62; break;  // F4
+        case '~': {
+            static constexpr struct {
+                uint8_t number, scan;
+            } tilde_keys[] = {{1, 71},  {2, 82},  {3, 83},  {4, 79},  {5, 73},  {6, 81},  {7, 71},
+                              {8, 79},  {11, 59}, {12, 60}, {13, 61}, {14, 62}, {15, 63}, {17, 64},
+                              {18, 65}, {19, 66}, {20, 67}, {21, 68}, {23, 133}, {24, 134}};
+            for (const auto& k : tilde_keys)
+                if (k.number == number) scan = k.scan;
+            break;
+        }
+        default:
+            break;
         }
         put(0);
         put(scan);
@@ -270,6 +294,7 @@ void console_restore_terminal()
 
 void console_resume_terminal()
 {
+    if (child_running) return;
     apply_raw_mode();
     if (console.attribute & 0x80 && console.terminal >= 0 && !console.blinking_shown) {
         write_text(console.terminal, "\x1b[5m");
@@ -277,10 +302,12 @@ void console_resume_terminal()
     }
 }
 
-void console_hold_interrupts(bool hold)
+void console_hold_for_child(bool hold)
 {
     static struct sigaction held_interrupt, held_quit;  // what was in force before the hold
     if (hold) {
+        console_restore_terminal();
+        child_running = 1;
         struct sigaction ignore{};
         ignore.sa_handler = SIG_IGN;
         sigemptyset(&ignore.sa_mask);
@@ -289,12 +316,40 @@ void console_hold_interrupts(bool hold)
     } else {
         sigaction(SIGINT, &held_interrupt, nullptr);
         sigaction(SIGQUIT, &held_quit, nullptr);
+        child_running = 0;
+        console_resume_terminal();
     }
+}
+
+void console_interrupt_by(int signal_number)
+{
+    if (!interrupt_signal) interrupt_signal = signal_number;
+    interrupt_requested = 1;
+}
+
+void console_end_by_interrupt()
+{
+    const int s = interrupt_signal;
+    if (!s) return;
+    console_restore_terminal();
+    // A signal the run passes on from its command leaves no core file of
+    // this process: the fault is not here.
+    if (s == SIGQUIT) {
+        rlimit none{0, 0};
+        setrlimit(RLIMIT_CORE, &none);
+    }
+    ::signal(s, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, s);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    raise(s);
 }
 
 void host_console_attach_stream(int fd)
 {
     console.terminal = -1;
+    console.keyboard = -1;
     console.stream = fd;
     console.physical_column = console.virtual_column = 0;
     console.key_count = 0;
@@ -319,6 +374,11 @@ void console_start()
             console.terminal = -1;
         }
     }
+    // Standard output into a pipe: the keys are its reader's.
+    struct stat out{};
+    const bool into_pipe = fstat(1, &out) == 0 && (S_ISFIFO(out.st_mode) || S_ISSOCK(out.st_mode));
+    if (console.terminal >= 0 && !into_pipe)
+        console.keyboard = open("/dev/tty", O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     install(SIGINT, on_interrupt, 0);
     install(SIGTERM, on_interrupt, 0);
     install(SIGHUP, on_interrupt, 0);
@@ -373,8 +433,8 @@ uint8_t read_key()
         if (console.key_count == 0) fill_keys();
         if (console.key_count > 0) return take_key();
         // Nothing can ever arrive: give ESC rather than wait for ever.
-        if (console.terminal < 0 || !console.raw_applied) return key_escape;
-        pollfd p{console.terminal, POLLIN, 0};
+        if (console.keyboard < 0 || !console.raw_applied) return key_escape;
+        pollfd p{console.keyboard, POLLIN, 0};
         poll(&p, 1, 250);
     }
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 
 #include "dos/host/host.h"
@@ -65,7 +66,18 @@ bool host_load_configuration(std::string& problem)
         host_config.drive_root[d] = (value && *value) ? canonical_root(value) : std::string();
         if (!host_config.drive_root[d].empty()) any_mapped = true;
     }
-    if (!any_mapped) host_config.drive_root[2] = "/";
+    host_config.hidden_mounts.clear();
+    if (!any_mapped) {
+        host_config.drive_root[2] = "/";
+        std::string mountinfo;
+        if (FILE* f = fopen("/proc/self/mountinfo", "re")) {
+            char chunk[4096];
+            size_t n;
+            while ((n = fread(chunk, 1, sizeof chunk, f)) > 0) mountinfo.append(chunk, n);
+            fclose(f);
+        }
+        host_config.hidden_mounts = pseudo_mounts_of(mountinfo);
+    }
 
     std::string cwd;
     if (!working_directory(cwd)) {
@@ -112,6 +124,70 @@ bool host_load_configuration(std::string& problem)
         return false;
     }
     return true;
+}
+
+// A field of mountinfo with its octal escapes (\040 for a blank) undone.
+static std::string unescaped_field(const std::string& field)
+{
+    std::string out;
+    for (size_t i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size() && field[i + 1] >= '0' && field[i + 1] <= '3' &&
+            field[i + 2] >= '0' && field[i + 2] <= '7' && field[i + 3] >= '0' && field[i + 3] <= '7') {
+            out += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0'));
+            i += 3;
+        } else {
+            out += field[i];
+        }
+    }
+    return out;
+}
+
+std::vector<std::pair<std::string, std::string>> pseudo_mounts_of(const std::string& mountinfo)
+{
+    static const char* const pseudo_types[] = {
+        "proc",    "sysfs",      "devpts",   "devtmpfs", "cgroup",    "cgroup2",  "debugfs",   "tracefs",
+        "securityfs", "pstore",  "bpf",      "configfs", "fusectl",   "mqueue",   "binfmt_misc",
+        "efivarfs", "selinuxfs", "hugetlbfs", "autofs",  "nsfs",      "rpc_pipefs", "nfsd"};
+    std::vector<std::pair<std::string, std::string>> found;
+    size_t at = 0;
+    while (at < mountinfo.size()) {
+        size_t end = mountinfo.find('\n', at);
+        if (end == std::string::npos) end = mountinfo.size();
+        const std::string line = mountinfo.substr(at, end - at);
+        at = end + 1;
+        // ID PARENT MAJOR:MINOR ROOT MOUNT-POINT OPTIONS [OPTIONAL...] - TYPE SOURCE SUPER-OPTIONS
+        std::vector<std::string> fields;
+        for (size_t f = 0; f < line.size();) {
+            const size_t blank = line.find(' ', f);
+            const size_t stop = blank == std::string::npos ? line.size() : blank;
+            if (stop > f) fields.push_back(line.substr(f, stop - f));
+            f = stop + 1;
+        }
+        size_t dash = 6;
+        while (dash < fields.size() && fields[dash] != "-") ++dash;
+        if (fields.size() < 5 || dash + 1 >= fields.size()) continue;
+        bool pseudo = false;
+        for (const char* t : pseudo_types) pseudo = pseudo || fields[dash + 1] == t;
+        const std::string point = unescaped_field(fields[4]);
+        const size_t slash = point.rfind('/');
+        if (!pseudo || point.size() < 2 || point[0] != '/' || slash == point.size() - 1) continue;
+        found.emplace_back(slash == 0 ? std::string("/") : point.substr(0, slash), point.substr(slash + 1));
+    }
+    return found;
+}
+
+bool host_hides_mounts_in(const std::string& host_dir)
+{
+    for (const auto& m : host_config.hidden_mounts)
+        if (m.first == host_dir) return true;
+    return false;
+}
+
+bool host_hidden_mount(const std::string& host_dir, const char* name)
+{
+    for (const auto& m : host_config.hidden_mounts)
+        if (m.first == host_dir && m.second == name) return true;
+    return false;
 }
 
 void host_ensure_configuration()

@@ -60,7 +60,9 @@ constexpr size_t largest_block = 32768;
 // The block file's image, read when the block is located.
 struct block_file {
     std::string path;  // symbolic links resolved, so that the rename replaces the file itself
-    mode_t mode;
+    mode_t mode;       // the permission bits and the owner, which the new file keeps
+    uid_t owner;
+    gid_t group;
     std::vector<uint8_t> image;
 };
 block_file file_block;
@@ -145,6 +147,8 @@ void dos_locate_parent_environment(parent_environment& env)
     if (!usable) return;
     file_block.path = path;
     file_block.mode = st.st_mode & 07777;
+    file_block.owner = st.st_uid;
+    file_block.group = st.st_gid;
     file_block.image = std::move(image);
     env = parent_environment{block_file_segment, static_cast<uint16_t>(file_block.image.size())};
 }
@@ -166,6 +170,10 @@ void dos_env_poke(const parent_environment& env, uint16_t offset, uint8_t value)
 uint8_t dos_env_commit(const parent_environment& env)
 {
     if (env.env_segment != block_file_segment || file_block.image.empty()) return dos_ok;
+    // A block its owner may not write is read-only, as a DOS file with the R
+    // attribute: it is not replaced, whoever runs the program (root too).
+    if (!(file_block.mode & S_IWUSR) || faccessat(AT_FDCWD, file_block.path.c_str(), W_OK, AT_EACCESS) != 0)
+        return dos_error_access_denied;
     // A new file beside the old one, complete and on disk before it takes the
     // old one's name: the caller sees the old block or the new one, never a
     // part of either.
@@ -173,8 +181,17 @@ uint8_t dos_env_commit(const parent_environment& env)
     const int fd = mkstemp(temporary.data());
     if (fd < 0) return dos_error_of(errno);
     uint8_t code = dos_ok;
-    bool written = !fault_fires(fault_env_commit, code) && write_whole(fd, file_block.image) &&
-                   fchmod(fd, file_block.mode) == 0 && fsync(fd) == 0;
+    // The owner first: a change of owner clears the set-user-ID bits that
+    // the mode may then give back. A block whose owner cannot be kept (it is
+    // another user's) is not replaced.
+    struct stat made;
+    bool written = !fault_fires(fault_env_commit, code) && write_whole(fd, file_block.image) && fstat(fd, &made) == 0;
+    if (written && (made.st_uid != file_block.owner || made.st_gid != file_block.group) &&
+        fchown(fd, file_block.owner, file_block.group) != 0) {
+        written = false;
+        errno = EACCES;
+    }
+    written = written && fchmod(fd, file_block.mode) == 0 && fsync(fd) == 0;
     int e = errno;
     if (close(fd) != 0 && written) {
         written = false;

@@ -53,8 +53,7 @@ uint8_t dos_execute(text_view program, text_view tail, uint16_t& return_word)
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
-    console_restore_terminal();
-    console_hold_interrupts(true);
+    console_hold_for_child(true);
     pid_t child;
     char* const* args = const_cast<char* const*>(argv);
     const int started = path.find('/') != std::string::npos
@@ -65,8 +64,7 @@ uint8_t dos_execute(text_view program, text_view tail, uint16_t& return_word)
     if (started == 0)
         while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
-    console_hold_interrupts(false);
-    console_resume_terminal();
+    console_hold_for_child(false);
     if (started != 0) return dos_error_of(started);
 
     // The command may have changed any directory.
@@ -75,6 +73,10 @@ uint8_t dos_execute(text_view program, text_view tail, uint16_t& return_word)
         return_word = static_cast<uint16_t>(WEXITSTATUS(status) & 0xFF);
     else if (WIFSIGNALED(status))
         return_word = static_cast<uint16_t>(0x0100 | (WTERMSIG(status) & 0xFF));
+    // The user interrupted the command (Ctrl-C, Ctrl-\ at the terminal): the
+    // run halts too, as it would have had the key been its own.
+    if (WIFSIGNALED(status) && (WTERMSIG(status) == SIGINT || WTERMSIG(status) == SIGQUIT))
+        console_interrupt_by(WTERMSIG(status));
     return dos_ok;
 }
 
@@ -86,5 +88,6 @@ void dos_terminate(uint8_t code)
     forget_all_searches();
     release_held_directory();
     fault_report_at_exit(code);
+    console_end_by_interrupt();
     _exit(code);
 }

@@ -328,3 +328,19 @@ uint16_t dos_device_info(uint16_t handle)
     if (handle == handle_standard_input && isatty(handle)) return 0x80 | 0x01;
     return 0x80;
 }
+
+uint8_t host_path_of(text_view name, std::string& host_path)
+{
+    host_path.clear();
+    dos_path path;
+    uint8_t error = parse_dos_path(name, path);
+    if (error != dos_ok) return error;
+    if (path.parts.empty() || path.ends_in_separator || path.last_given.empty())
+        return resolve_directory(path, path.parts.size(), host_path);
+    file_target t;
+    error = find_target(name, t);
+    if (error != dos_ok) return error;
+    // A name that is not there is the one a file created under it would get.
+    host_path = host_join(t.host_dir, t.entry ? t.entry->host_name : t.given);
+    return dos_ok;
+}

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "dos/dos.h"
@@ -24,6 +25,10 @@ struct host_configuration {
     std::string drive_root[host_drive_count];  // host directory of each drive, empty: no such drive
     uint8_t current_drive;                     // 0 for A
     std::vector<std::string> current_parts;    // DOS names below the current drive's root
+    // The mount points of the kernel's pseudo file systems (proc, sysfs and
+    // the like) when C: is "/" by default, as parent directory and name:
+    // they hold no file a user searches, and never end (/proc/*/pagemap).
+    std::vector<std::pair<std::string, std::string>> hidden_mounts;
 };
 extern host_configuration host_config;
 
@@ -34,6 +39,13 @@ extern host_configuration host_config;
 bool host_load_configuration(std::string& problem);
 // Loads the configuration on first use; a failure leaves no drive mapped.
 void host_ensure_configuration();
+// True when a hidden mount point lies in host_dir; then host_hidden_mount
+// tells whether an entry of it is one, which is not delivered.
+bool host_hides_mounts_in(const std::string& host_dir);
+bool host_hidden_mount(const std::string& host_dir, const char* name);
+// The mount points of the pseudo file systems listed in a mountinfo text
+// (the format of /proc/self/mountinfo), as host_config.hidden_mounts holds them.
+std::vector<std::pair<std::string, std::string>> pseudo_mounts_of(const std::string& mountinfo);
 
 // A DOS path taken apart: the drive and the components below its root, each
 // upper-cased (a to z) and cut to the 8.3 form, "." and ".." resolved.
@@ -198,6 +210,13 @@ uint32_t dos_date_time_of(int64_t seconds_since_epoch);
 // never ends in a part of a line). Other handles keep what they took.
 void host_undo_failed_write(uint16_t handle, uint32_t written);
 
+// The host path a DOS path names, through the same names the file services
+// use: an entry that is there by its host name, a name that is not there as
+// a file created under it would be named; a directory (a root, a text that
+// ends in a separator) as itself. Error 3 when a directory on the way is
+// not there.
+uint8_t host_path_of(text_view name, std::string& host_path);
+
 // --- Errors (errors.cpp) --------------------------------------------------------
 
 constexpr uint8_t host_error_general_failure = 31;
@@ -219,9 +238,19 @@ void console_restore_terminal();
 // Applies the console's raw key mode again after console_restore_terminal.
 void console_resume_terminal();
 // Decodes bytes read from the terminal into read_key's codes: an escape
-// sequence (ESC followed by more bytes) becomes 0 and a PC scan code (0 for a
-// sequence without one), a lone ESC stays 27, Enter gives 13 and the delete
-// key of a terminal 8. Returns the number of codes put into keys.
+// sequence (ESC [ or ESC O and what follows) becomes 0 and a PC scan code (0
+// for a sequence without one); any other ESC stays 27 and the bytes after it
+// are keys of their own; Enter gives 13 and the delete key of a terminal 8.
+// Returns the number of codes put into keys.
 uint8_t decode_terminal_keys(const uint8_t* bytes, uint8_t count, uint8_t* keys, uint8_t capacity);
-// Ignores or restores SIGINT and SIGQUIT while a child runs in the foreground.
-void console_hold_interrupts(bool hold);
+// Hands the terminal to a child that runs in the foreground (true) and takes
+// it back when it has ended (false): the terminal's own mode while it runs,
+// which no stop and continue changes, and SIGINT and SIGQUIT ignored; then
+// the console's mode again.
+void console_hold_for_child(bool hold);
+// Asks for the halt as SIGINT or SIGTERM does, on behalf of the signal that
+// ended a child; the process ends by that signal.
+void console_interrupt_by(int signal_number);
+// When a signal asked for the halt, ends the process by it (the terminal
+// restored); returns only when none did.
+void console_end_by_interrupt();

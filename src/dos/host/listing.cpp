@@ -106,6 +106,7 @@ uint8_t read_listing(const std::string& host_dir, std::shared_ptr<const host_lis
     }
     read_names.clear();
     read_kinds.clear();
+    const bool hides_mounts = host_hides_mounts_in(host_dir);
     for (;;) {
         const long got = syscall(SYS_getdents64, fd, directory_buffer, sizeof directory_buffer);
         if (got <= 0) break;  // an error part way gives what was read, as readdir did
@@ -114,6 +115,7 @@ uint8_t read_listing(const std::string& host_dir, std::shared_ptr<const host_lis
             at += e->d_reclen;
             const char* name = e->d_name;
             if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+            if (hides_mounts && host_hidden_mount(host_dir, name)) continue;
             read_names.emplace_back(name);
             read_kinds.push_back(kind_of(fd, name, e->d_type));
         }

@@ -35,9 +35,18 @@ static void hold_closed_standard_handles()
     }
 }
 
+// "--version": the version line on standard output, as a Unix tool gives it.
+static int print_version()
+{
+    const std::string line = std::string(program_version.chars, program_version.length) +
+                             std::string(program_purpose.chars, program_purpose.length) + "\n";
+    return write(1, line.data(), line.size()) == static_cast<ssize_t>(line.size()) ? 0 : 1;
+}
+
 int main(int argc, char** argv)
 {
     hold_closed_standard_handles();
+    if (argc == 2 && std::string(argv[1]) == "--version") return print_version();
     text<127> tail;
     if (!host_build_command_tail(argc, argv, tail))
         return refuse("the command line is longer than the 127 characters DOS passes to a program");
