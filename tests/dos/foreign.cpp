@@ -5,6 +5,7 @@
 // program's exit code. To that program the caller is FOREIGN.COM, and the
 // block its caller names belongs to someone else: a program that edits its
 // caller's environment must leave it alone.
+#include "dos/real/exec_call.h"
 #include "dos/real/real.h"
 
 namespace {
@@ -22,12 +23,6 @@ char tail[128];
 uint8_t fcb[16];
 
 }  // namespace
-
-asm(".pushsection .text.foreign_state,\"ax\",@progbits\n"
-    "    .balign 4\n"
-    "foreign_saved_esp: .long 0\n"
-    "foreign_saved_ds: .word 0\n"
-    ".popsection");
 
 extern "C" [[noreturn]] void real_start()
 {
@@ -61,27 +56,7 @@ extern "C" [[noreturn]] void real_start()
 
     const uint16_t ds = data_segment();
     parameters = {0, offset_of(tail), ds, offset_of(fcb), ds, offset_of(fcb), ds};
-    ax = 0x4B00;
-    bx = offset_of(&parameters);
-    uint32_t dx = offset_of(program);
-    bool failed;
-    asm volatile(
-        "pushl %%ebp\n\t"
-        "movl %%esp, %%cs:foreign_saved_esp\n\t"
-        "movw %%ds, %%cs:foreign_saved_ds\n\t"
-        "int $0x21\n\t"
-        "cli\n\t"
-        "movw %%cs:foreign_saved_ds, %%bp\n\t"
-        "movw %%bp, %%ss\n\t"
-        "movl %%cs:foreign_saved_esp, %%esp\n\t"
-        "sti\n\t"
-        "movw %%bp, %%ds\n\t"
-        "movw %%bp, %%es\n\t"
-        "popl %%ebp\n\t"
-        "cld"
-        : "+a"(ax), "+b"(bx), "+d"(dx), "=@ccc"(failed)
-        :
-        : "memory", "ecx", "esi", "edi");
+    const bool failed = call_exec(offset_of(program), offset_of(&parameters)) != 0;
     uint32_t code = 0x4C01;  // the program could not be run
     if (!failed) {
         ax = 0x4D00;

@@ -4,10 +4,9 @@
 // receives all the rest; while the child runs, the block is cut further, to
 // below the transient buffers at its top (the contents scan's and the log's,
 // which the core has emptied before it starts a command), and restored when
-// the child has ended. DOS keeps neither SS:SP nor the other segment
-// registers across the call: the stack pointer and the data segment are saved
-// in the code segment, which CS reaches when DOS returns, and restored from there.
+// the child has ended.
 #include "dos/dos.h"
+#include "dos/real/exec_call.h"
 #include "dos/real/real.h"
 #include "support/console.h"
 
@@ -37,13 +36,6 @@ char exec_tail[128];    // count byte, at most 126 characters, CR
 fcb_image exec_fcb1, exec_fcb2;
 
 }  // namespace
-
-// The stack pointer and data segment while the child runs.
-asm(".pushsection .text.real_exec_state,\"ax\",@progbits\n"
-    "    .balign 4\n"
-    "real_exec_saved_esp: .long 0\n"
-    "real_exec_saved_ds: .word 0\n"
-    ".popsection");
 
 static far_pointer far_to(const void* p) { return far_pointer{offset_of(p), data_segment()}; }
 
@@ -104,27 +96,9 @@ uint8_t dos_execute(text_view program, text_view tail, uint16_t& return_word)
     parameters.fcb2 = far_to(&exec_fcb2);
 
     resize_program_block(resident_paragraphs());
-    uint32_t ax = 0x4B00, bx = offset_of(&parameters), dx = offset_of(exec_program);
-    bool failed;
-    asm volatile(
-        "pushl %%ebp\n\t"
-        "movl %%esp, %%cs:real_exec_saved_esp\n\t"
-        "movw %%ds, %%cs:real_exec_saved_ds\n\t"
-        "int $0x21\n\t"
-        "cli\n\t"
-        "movw %%cs:real_exec_saved_ds, %%bp\n\t"
-        "movw %%bp, %%ss\n\t"
-        "movl %%cs:real_exec_saved_esp, %%esp\n\t"
-        "sti\n\t"
-        "movw %%bp, %%ds\n\t"
-        "movw %%bp, %%es\n\t"
-        "popl %%ebp\n\t"
-        "cld"
-        : "+a"(ax), "+b"(bx), "+d"(dx), "=@ccc"(failed)
-        :
-        : "memory", "ecx", "esi", "edi");
+    const uint8_t error = call_exec(offset_of(exec_program), offset_of(&parameters));
     if (!resize_program_block(program_paragraphs())) buffers_lost();
-    if (failed) return static_cast<uint8_t>(ax);
+    if (error != 0) return error;
 
     real_registers r{};
     r.ax = 0x4D00;
