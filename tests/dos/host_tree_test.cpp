@@ -392,6 +392,31 @@ TEST_F(HostTree, EntriesArriveWithoutTheirStatusAndCompleteWhileTheirEnumeration
     EXPECT_EQ(seen, 3);
 }
 
+TEST_F(HostTree, AnEntryGoneSinceItsListingIsNoEntry)
+{
+    write_file(at("a.txt"), "a");
+    write_file(at("b.txt"), "b");
+    make_dir("sub");
+    search_record r;
+    ASSERT_EQ(dos_find_first(text_view(), "C:\\*.TXT"_v, 0xFF, r), dos_ok);
+    ASSERT_EQ(string_of(r.entry.name), "A.TXT");
+    EXPECT_TRUE(dos_complete_entry(r.entry));
+    EXPECT_EQ(r.entry.size, 1);
+    ASSERT_EQ(unlink(at("b.txt").c_str()), 0);
+    ASSERT_EQ(dos_find_next(r), dos_ok);
+    ASSERT_EQ(string_of(r.entry.name), "B.TXT");  // the listing was read before
+    EXPECT_FALSE(dos_complete_entry(r.entry));
+
+    // The same for a subdirectory, and for "." when the directory itself is gone.
+    ASSERT_EQ(dos_find_first(text_view(), "C:\\SUB\\*.*"_v, 0xFF, r), dos_ok);
+    ASSERT_EQ(string_of(r.entry.name), ".");
+    ASSERT_EQ(rmdir(at("sub").c_str()), 0);
+    EXPECT_FALSE(dos_complete_entry(r.entry));
+    ASSERT_EQ(dos_find_first(text_view(), "C:\\*.*"_v, attr_volume, r), dos_ok);
+    EXPECT_EQ(string_of(r.entry.name), "C_DRIVE");
+    EXPECT_TRUE(dos_complete_entry(r.entry)) << "a complete entry stays";
+}
+
 TEST_F(HostTree, EntriesBeyondThe255CharacterPathAreLeftOut)
 {
     // 27 levels of eight-character names: the directory text "C:\...\" is

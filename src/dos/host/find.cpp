@@ -97,9 +97,10 @@ void entry_details(int directory_fd, const char* name, bool hidden, host_kind ki
     const uint8_t hidden_bit = hidden ? attr_hidden : 0;
     struct stat st;
     if (fstatat(directory_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        // Gone since the directory was read: not delivered. Otherwise what
-        // the directory said is all there is to know.
-        if (errno == ENOENT) out.present = false;
+        // Gone since the directory was read, or its details can no longer
+        // be read (the directory replaced, its search permission taken
+        // away): not delivered, as no size or date would be true.
+        out.present = false;
         out.attribute = static_cast<uint8_t>(hidden_bit | (kind == kind_directory  ? attr_directory
                                                            : kind == kind_regular ? attr_archive
                                                                                   : attr_system));
@@ -489,13 +490,13 @@ uint8_t dos_find_next(search_record& r)
     return continue_from(index, state_word(r, 5), r);
 }
 
-void dos_complete_entry(dir_entry& entry)
+bool dos_complete_entry(dir_entry& entry)
 {
     const uint32_t reference = entry.pending_details;
-    if (reference == 0) return;
+    if (reference == 0) return true;
     entry.pending_details = 0;
     const uint32_t index = (reference & 0xFF) - 1;
-    if (index >= search_slot_count || !slots[index].listing) return;
+    if (index >= search_slot_count || !slots[index].listing) return false;
     const search_slot& s = slots[index];
     const uint32_t label_count = s.is_root ? 1 : 0;
     const uint32_t position = (reference >> 8) - label_count;
@@ -503,16 +504,19 @@ void dos_complete_entry(dir_entry& entry)
     if (position < 2) {
         // "." and "..": the date of the directory enumerated.
         struct stat st;
-        entry.date_time = dos_date_time_of(stat(listing.host_dir.c_str(), &st) == 0 ? st.st_mtim.tv_sec : 0);
-        return;
+        if (stat(listing.host_dir.c_str(), &st) != 0) return false;
+        entry.date_time = dos_date_time_of(st.st_mtim.tv_sec);
+        return true;
     }
-    if (position - 2 >= listing.entries.size()) return;
+    if (position - 2 >= listing.entries.size()) return false;
     const host_entry& e = listing.entries[position - 2];
-    if (!same_name(entry.name, e.dos_name)) return;
+    if (!same_name(entry.name, e.dos_name)) return false;
     host_details d;
     const entry_place at = place_of(s, e);
     entry_details(at.directory_fd, at.name, e.host_name[0] == '.', e.kind, d);
+    if (!d.present) return false;
     entry.attribute = static_cast<uint8_t>(entry.attribute | (d.attribute & attr_read_only));
     entry.date_time = d.date_time;
     entry.size = d.size;
+    return true;
 }

@@ -179,7 +179,7 @@ bool delivered_entry(text_view name, delivered_place& out);
 // (a symbolic link is followed to see what it points to); hidden when its
 // host name begins with a dot.
 struct host_details {
-    bool present;  // false when the entry vanished
+    bool present;  // false when the entry vanished or its status cannot be read
     uint8_t attribute;
     uint32_t date_time;
     int32_t size;
