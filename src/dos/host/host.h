@@ -61,7 +61,18 @@ std::string host_join(const std::string& host_dir, const std::string& host_name)
 
 // True for a character a delivered 8.3 name may hold as it stands.
 bool is_plain_name_char(unsigned char c);
-// True when name, with a to z upper-cased, is a valid 8.3 name of plain characters.
+// The 8.3 name a host name or a given path component is in DOS's characters
+// (a to z upper-cased, a UTF-8 character as its code page 437 byte, upper-cased
+// as DOS does, any other byte of 128 or more as that code page byte) into
+// out, and its length; 0 when it is none: too long, two dots, a character no
+// DOS name holds or the code page lacks, or a device name (NUL, CON, AUX,
+// PRN, COM1 to COM4, LPT1 to LPT3, CLOCK$, with any extension).
+size_t dos_name_form(std::string_view name, char out[12]);
+// True when a path component names a DOS device: its base, before any dot,
+// is NUL, CON, AUX, PRN, COM1 to COM4, LPT1 to LPT3 or CLOCK$ in any case.
+bool is_dos_device_name(std::string_view component);
+// True when a host name alone in its directory is delivered under that 8.3
+// name: it is one and either is it byte for byte or holds only plain characters.
 bool is_plain_83_name(const std::string& name);
 // The 8.3-cut form of a DOS name component as DOS reads it, upper-cased
 // unless asked not to ("longfilename.text" becomes "LONGFILE.TEX"); "." and
@@ -95,14 +106,18 @@ inline name_key key_of_name(std::string_view name, int lead = -1)
     return name_key{high, low};
 }
 
-// The DOS names of a directory's host names, in the order given: a plain 8.3
-// name is upper-cased; any other name, and a plain name that an earlier one
-// (in host byte order) already holds, gets the alias BASE~N.EXT with the
-// lowest free N, aliases handed out in host byte order. A name for which no
-// alias is free gets an empty DOS name and is never delivered.
+// The DOS names of a directory's host names, in the order given. A name that
+// is an 8.3 name in DOS's characters (dos_name_form) keeps it when it is that
+// name byte for byte or holds only plain characters; of names alike, the one
+// that is the name byte for byte, else the first in host byte order. Any
+// other name gets the alias BASE~N.EXT with the lowest free N, aliases
+// handed out in host byte order, never a name that an entry has or could
+// have (its dos_name_form). A name for which no alias is free gets an empty
+// DOS name and is never delivered.
 std::vector<std::string> dos_names_for(const std::vector<std::string>& host_names);
 // The same into result, which keeps its capacity from one call to the next.
-void dos_names_for(const std::vector<std::string>& host_names, std::vector<std::string>& result);
+// True when two host names have the same dos_name_form.
+bool dos_names_for(const std::vector<std::string>& host_names, std::vector<std::string>& result);
 
 // What readdir tells about an entry, before any stat.
 enum host_kind : uint8_t { kind_directory, kind_regular, kind_link, kind_other };
@@ -119,6 +134,7 @@ struct host_listing {
     std::string host_dir;
     std::vector<host_entry> entries;
     size_t directory_count;  // entries[0, directory_count) are the subdirectories
+    bool names_clash;        // two host names have the same dos_name_form
 };
 
 // Reads a host directory once. Returns a DOS error (3 when it is not there).

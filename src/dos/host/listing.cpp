@@ -120,7 +120,7 @@ uint8_t read_listing(const std::string& host_dir, std::shared_ptr<const host_lis
     }
     hold_directory(host_dir, fd);
 
-    dos_names_for(read_names, read_dos_names);
+    const bool names_clash = dos_names_for(read_names, read_dos_names);
     std::vector<std::string>& dos = read_dos_names;
     // DOS names are unique within a directory, so one sort by kind and name
     // gives the order; it sorts keys, and the entries are moved once.
@@ -139,6 +139,7 @@ uint8_t read_listing(const std::string& host_dir, std::shared_ptr<const host_lis
     for (const keyed& k : order)
         listing->entries.push_back(host_entry{std::move(read_names[k.index]), std::move(dos[k.index]), read_kinds[k.index]});
     listing->directory_count = directories;
+    listing->names_clash = names_clash;
     out = std::move(listing);
     return dos_ok;
 }
