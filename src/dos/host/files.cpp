@@ -42,12 +42,12 @@ static handle_kind kind_of(uint16_t handle)
 }
 
 // Where a DOS file name leads: the host directory that holds it and, when it
-// is there, the entry; otherwise the DOS name asked for and its given case.
+// is there, the entry; otherwise the last component as given.
 struct file_target {
     std::string host_dir;
     const host_entry* entry;  // null when no entry has the name
     std::shared_ptr<const host_listing> holder;
-    std::string given;  // the last component cut to 8.3, its case as given
+    std::string given;  // the last component as given, neither cut nor upper-cased
 };
 
 // The directory of the file found last, by the DOS text naming it (drive,
@@ -76,8 +76,7 @@ static const host_entry* entry_in_last_directory(text_view name, uint16_t& cut)
         return nullptr;
     const std::string_view given(name.chars + cut, name.length - cut);
     if (given == "." || given == "..") return nullptr;
-    char form[12];
-    return find_dos_name(*last_found.listing, std::string_view(form, dos_component_form(given, true, form)));
+    return find_component(*last_found.listing, given);
 }
 
 static bool find_in_last_directory(text_view name, file_target& t)
@@ -88,7 +87,7 @@ static bool find_in_last_directory(text_view name, file_target& t)
     t.host_dir = last_found.host_dir;
     t.entry = e;
     t.holder = last_found.listing;
-    t.given = dos_component_form(std::string(name.chars + cut, name.length - cut), false);
+    t.given.assign(name.chars + cut, name.length - cut);
     return true;
 }
 
@@ -109,11 +108,11 @@ static uint8_t find_target(text_view name, file_target& t)
     dos_path path;
     uint8_t error = parse_dos_path(name, path);
     if (error != dos_ok) return error;
-    if (path.parts.empty() || path.ends_in_separator || path.last_given.empty()) return dos_error_path_not_found;
+    if (path.parts.empty() || path.ends_in_separator || !path.ends_in_name) return dos_error_path_not_found;
     error = resolve_directory(path, path.parts.size() - 1, t.host_dir);
     if (error != dos_ok) return error;
-    t.given = path.last_given;
-    t.entry = look_up_name(t.host_dir, path.parts.back(), t.holder);
+    t.given = path.parts.back();
+    t.entry = look_up_component(t.host_dir, t.given, t.holder);
     remember_directory(name, t);
     if (!t.entry) {
         // The directory itself may be what is missing.
@@ -213,18 +212,15 @@ static bool is_dos_name_char(unsigned char c)
     return false;
 }
 
+// A new host entry is made under the name as given, which need not be 8.3
+// (a later run finds it by that host name): DOS's characters and dots, not
+// beginning with a dot.
 static bool is_creatable_name(const std::string& name)
 {
     if (name.empty() || name[0] == '.') return false;
-    uint8_t dots = 0;
-    for (char c : name) {
-        if (c == '.') {
-            ++dots;
-            continue;
-        }
-        if (!is_dos_name_char(static_cast<unsigned char>(c))) return false;
-    }
-    return dots <= 1;
+    for (char c : name)
+        if (c != '.' && !is_dos_name_char(static_cast<unsigned char>(c))) return false;
+    return true;
 }
 
 uint8_t dos_create(text_view name, uint16_t& handle)

@@ -36,12 +36,13 @@ bool host_load_configuration(std::string& problem);
 void host_ensure_configuration();
 
 // A DOS path taken apart: the drive and the components below its root, each
-// upper-cased (a to z) and cut to the 8.3 form, "." and ".." resolved.
+// as given (neither cut nor upper-cased: see find_component), "." and ".."
+// resolved.
 struct dos_path {
     uint8_t drive;                   // 0 for A
     std::vector<std::string> parts;  // the last one may be a pattern or a new name
     bool ends_in_separator;          // the text ended in a backslash (or slash)
-    std::string last_given;          // the last component cut to 8.3, its case as given
+    bool ends_in_name;               // the last part was named last, not reached by "." or ".."
 };
 
 // Splits a DOS path (backslash or slash separators; relative to the drive's
@@ -144,16 +145,23 @@ uint8_t read_listing(const std::string& host_dir, std::shared_ptr<const host_lis
                      int at_directory = -1, const char* at_name = nullptr);
 // The entry with this DOS name, or null.
 const host_entry* find_dos_name(const host_listing& listing, std::string_view dos_name);
+// The entry a path component given back names, or null: the one whose host
+// name it is byte for byte; else, when it is an 8.3 name (dos_name_form), the
+// one with that DOS name; else the first in host byte order whose host name
+// it is without regard to case (a to z). A component that is no 8.3 name is
+// never cut to one, so it names no entry but by its host name.
+const host_entry* find_component(const host_listing& listing, std::string_view given);
 
 // The listing of a host directory as last read, reading it when it is not kept
 // or when fresh is asked for. A few hundred directories are kept, least
 // recently used dropped first.
 uint8_t cached_listing(const std::string& host_dir, bool fresh, std::shared_ptr<const host_listing>& out,
                        int at_directory = -1, const char* at_name = nullptr);
-// Looks a DOS name up in a host directory, reading the directory again once
-// when the kept listing does not hold it (the tree may have changed).
-const host_entry* look_up_name(const std::string& host_dir, const std::string& dos_name,
-                               std::shared_ptr<const host_listing>& holder);
+// Looks a path component up in a host directory (find_component), reading
+// the directory again once when the kept listing does not hold it (the tree
+// may have changed).
+const host_entry* look_up_component(const std::string& host_dir, std::string_view given,
+                                    std::shared_ptr<const host_listing>& holder);
 // Forgets what is kept about one host directory, or about all of them.
 void forget_listing(const std::string& host_dir);
 void forget_all_listings();
