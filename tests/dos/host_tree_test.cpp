@@ -503,6 +503,54 @@ TEST_F(HostTree, NamesGivenBackAreNeverCutToAnotherEntry)
     EXPECT_EQ(names("C:\\MY-AUD~1.TXT"), (Names{"MY-AUD~1.TXT"}));
 }
 
+// NUL and CON are devices, as on DOS, in any directory that is there and
+// with any extension; a host entry of such a name has an alias.
+TEST_F(HostTree, DeviceNamesNameDevices)
+{
+    make_dir("docs");
+    write_file(at("docs/nul.txt"), "a file");
+    write_file(at("con"), "another");
+    enter("");
+    EXPECT_EQ(names("C:\\DOCS\\*.*"), (Names{".", "..", "NUL~1.TXT"}));
+    EXPECT_EQ(names("C:\\CON*"), (Names{"CON~1"}));
+    uint8_t error = 0;
+    EXPECT_EQ(names("C:\\DOCS\\NUL.TXT", 0xFF, &error), Names{});
+
+    for (const char* name : {"C:\\DOCS\\NUL.TXT", "c:\\docs\\nul.txt", "C:\\CON", "C:\\NUL", "C:\\DOCS\\AUX.C"}) {
+        uint16_t handle = 0;
+        ASSERT_EQ(dos_open_read(view_of(name), handle), dos_ok) << name;
+        char buffer[16];
+        uint16_t got = 1;
+        EXPECT_EQ(dos_read(handle, buffer, sizeof buffer, got), dos_ok);
+        EXPECT_EQ(got, 0) << name << " reads as empty, not as the host file";
+        dos_close(handle);
+    }
+    for (const char* name : {"C:\\NUL", "C:\\DOCS\\nul.log", "C:\\DOCS\\NUL.TXT"}) {
+        uint16_t handle = 0;
+        ASSERT_EQ(dos_create(view_of(name), handle), dos_ok) << name;
+        EXPECT_EQ(dos_write(handle, "lost", 4), dos_ok);
+        EXPECT_EQ(dos_close(handle), dos_ok);
+    }
+    EXPECT_EQ(read_host_file(at("docs/nul.txt")), "a file");
+    EXPECT_EQ(read_host_file(at("NUL")), "(missing)");
+    EXPECT_EQ(read_host_file(at("docs/nul.log")), "(missing)");
+    const struct {
+        const char* name;
+        uint8_t error;
+    } refused[] = {
+        {"C:\\NOSUCH\\NUL", dos_error_path_not_found},
+        {"C:\\PRN", dos_error_access_denied},
+        {"C:\\DOCS\\LPT1.LOG", dos_error_access_denied},
+        {"C:\\com3", dos_error_access_denied},
+    };
+    for (const auto& r : refused) {
+        uint16_t handle = 0;
+        EXPECT_EQ(dos_create(view_of(r.name), handle), r.error) << r.name;
+    }
+    uint16_t handle = 0;
+    EXPECT_EQ(dos_open_read("C:\\NOSUCH\\NUL"_v, handle), dos_error_path_not_found);
+}
+
 TEST_F(HostTree, EntriesBeyondThe255CharacterPathAreLeftOut)
 {
     // 27 levels of eight-character names: the directory text "C:\...\" is

@@ -122,6 +122,36 @@ static uint8_t find_target(text_view name, file_target& t)
     return dos_ok;
 }
 
+// The device a DOS file name names, as DOS finds it: the last component's
+// base is a device name, in a directory that is there ("C:\DIR\NUL" only when
+// DIR is).
+enum dos_device : uint8_t { no_device, device_null, device_console, device_other };
+
+static uint8_t device_named(text_view name, dos_device& device)
+{
+    device = no_device;
+    uint16_t cut = name.length;
+    while (cut > 0 && !is_path_separator(name.chars[cut - 1]) && !(cut == 2 && name.chars[1] == ':')) --cut;
+    const std::string_view last(name.chars + cut, name.length - cut);
+    if (!is_dos_device_name(last)) return dos_ok;
+    dos_path path;
+    uint8_t error = parse_dos_path(name, path);
+    if (error != dos_ok) return error;
+    if (path.parts.empty() || !path.ends_in_name) return dos_error_path_not_found;
+    std::string host_dir;
+    error = resolve_directory(path, path.parts.size() - 1, host_dir);
+    if (error != dos_ok) return error;
+    char base[4] = {};
+    for (size_t i = 0; i < 3 && i < last.size(); ++i)
+        base[i] = (last[i] >= 'a' && last[i] <= 'z') ? static_cast<char>(last[i] - 32) : last[i];
+    const bool whole = last.size() == 3 || last[3] == '.';
+    device = !whole                             ? device_other
+             : __builtin_memcmp(base, "NUL", 3) == 0 ? device_null
+             : __builtin_memcmp(base, "CON", 3) == 0 ? device_console
+                                                     : device_other;
+    return dos_ok;
+}
+
 // Opens an entry of a kept listing of host_dir: relative to its directory
 // when that is held open (directory_fd not -1), else by its whole host path.
 static int open_entry(const std::string& host_dir, int directory_fd, const host_entry& entry, int flags)
@@ -143,7 +173,22 @@ uint8_t dos_open_read(text_view name, uint16_t& handle)
     int directory_fd = -1;
     file_target t;
     uint16_t cut;
-    if (delivered_entry(name, place)) {
+    const bool delivered = delivered_entry(name, place);
+    dos_device device = no_device;
+    if (!delivered) {
+        const uint8_t error = device_named(name, device);
+        if (error != dos_ok) return error;
+    }
+    if (device != no_device) {
+        // A device holds no file's contents: it reads as empty, as the null
+        // device does (the console's keys are no file either).
+        const int fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return dos_error_of(errno);
+        set_handle_kind(fd, handle_device);
+        handle = static_cast<uint16_t>(fd);
+        return dos_ok;
+    }
+    if (delivered) {
         entry = place.entry;
         host_dir = &place.listing->host_dir;
         directory_fd = place.directory_fd;
@@ -223,12 +268,33 @@ static bool is_creatable_name(const std::string& name)
     return true;
 }
 
+// The screen, for a file created as CON: the controlling terminal, else
+// standard error, as the console writes.
+static int open_screen()
+{
+    const int fd = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    return fd >= 0 ? fd : fcntl(handle_standard_error, F_DUPFD_CLOEXEC, 3);
+}
+
 uint8_t dos_create(text_view name, uint16_t& handle)
 {
     handle = 0;
     if (uint8_t fault; fault_fires(fault_log_create, fault)) return fault;
+    dos_device device;
+    uint8_t error = device_named(name, device);
+    if (error != dos_ok) return error;
+    if (device != no_device) {
+        // NUL and CON are what DOS makes of them; no other device is there to
+        // write to, and no host file is made under a device name.
+        if (device == device_other) return dos_error_access_denied;
+        const int fd = device == device_null ? open("/dev/null", O_WRONLY | O_CLOEXEC) : open_screen();
+        if (fd < 0) return dos_error_of(errno);
+        set_handle_kind(fd, handle_unknown);
+        handle = static_cast<uint16_t>(fd);
+        return dos_ok;
+    }
     file_target t;
-    const uint8_t error = find_target(name, t);
+    error = find_target(name, t);
     if (error != dos_ok) return error;
     // Opened without waiting, so that a FIFO without a reader is refused
     // rather than holding the run.
