@@ -87,6 +87,45 @@ struct name_unit {
     uint8_t bytes;  // how many bytes of the host name it took
 };
 
+struct ascii_info {
+    unsigned char upper;
+    unit_kind kind;
+};
+struct ascii_table {
+    ascii_info info[128];
+    constexpr ascii_table() : info{}
+    {
+        for (unsigned b = 0; b < 128; ++b) {
+            const unsigned c = b >= 'a' && b <= 'z' ? b - 32 : b;
+            info[b].upper = static_cast<unsigned char>(c);
+            info[b].kind = c == '.'             ? unit_dot
+                           : plain_by_rule(c)   ? unit_plain
+                           : special_by_rule(c) ? unit_special
+                                                : unit_invalid;
+        }
+    }
+};
+constexpr ascii_table ascii_kinds;
+
+// The same as bits, for the loop over an ASCII name.
+constexpr uint8_t code_not_plain = 1, code_dot = 2, code_special = 4, code_small = 8, code_capital = 16;
+struct ascii_code_table {
+    uint8_t code[128];
+    unsigned char upper[128];
+    constexpr ascii_code_table() : code{}, upper{}
+    {
+        for (unsigned b = 0; b < 128; ++b) {
+            const ascii_info& a = ascii_kinds.info[b];
+            upper[b] = a.upper;
+            code[b] = static_cast<uint8_t>((a.kind != unit_plain ? code_not_plain : 0) | (a.kind == unit_dot ? code_dot : 0) |
+                                           (a.kind == unit_special ? code_special : 0) |
+                                           (b >= 'a' && b <= 'z' ? code_small : 0) | (b >= 'A' && b <= 'Z' ? code_capital : 0));
+        }
+    }
+};
+constexpr ascii_code_table ascii_codes;
+
+
 // The character at s[at]. A UTF-8 sequence is one character, which becomes
 // its code page 437 byte or, when the code page lacks it, "_"; a byte that
 // begins no UTF-8 sequence is taken as a code page 437 byte itself, so that a
@@ -95,12 +134,7 @@ name_unit unit_at(std::string_view s, size_t at)
 {
     const auto b = [&](size_t k) { return static_cast<unsigned char>(s[at + k]); };
     const unsigned char b0 = b(0);
-    if (b0 < 0x80) {
-        const unsigned char c = dos_upcase.upper[b0];
-        if (c == '.') return {c, unit_dot, 1};
-        if (plain_by_rule(c)) return {c, unit_plain, 1};
-        return {c, special_by_rule(c) ? unit_special : unit_invalid, 1};
-    }
+    if (b0 < 0x80) return {ascii_kinds.info[b0].upper, ascii_kinds.info[b0].kind, 1};
     const size_t left = s.size() - at;
     uint32_t cp = 0;
     uint8_t n = 0;
@@ -126,6 +160,8 @@ name_unit unit_at(std::string_view s, size_t at)
 // names the device whatever its extension, so no file has it.
 bool is_device_base(const char* base, size_t length)
 {
+    if (length < 3 || length > 6 || (base[0] != 'A' && base[0] != 'C' && base[0] != 'N' && base[0] != 'P' && base[0] != 'L'))
+        return false;
     static constexpr const char* devices[] = {"AUX",  "CON",  "NUL",  "PRN",  "COM1", "COM2",  "COM3",
                                               "COM4", "LPT1", "LPT2", "LPT3", "CLOCK$"};
     for (const char* d : devices)
@@ -141,45 +177,100 @@ struct name_reading {
     uint8_t length;
     bool exact;
     bool special;
+    bool tilde;  // the name holds a "~", as an alias does
 };
 
-void read_name(std::string_view name, name_reading& r, bool& small, bool& capital, bool& high)
+// read_name for a name with a byte of 128 or more.
+void read_any_name(std::string_view name, name_reading& r, bool& small, bool& capital, bool& high)
 {
-    r.length = 0;
-    r.exact = false;
-    r.special = false;
     const size_t n = name.size();
-    if (n == 0 || n > 48) return;
-    char form[12];
+    char* const form = r.form;
     size_t length = 0, dot = 0, base_length = 0;
-    bool small_here = false, capital_here = false, high_here = false;
+    uint8_t seen = 0;  // the ascii_codes bits of every ASCII byte
+    bool exact = true, high_here = false;
     for (size_t at = 0; at < n;) {
         const unsigned char raw = static_cast<unsigned char>(name[at]);
-        const name_unit u = unit_at(name, at);
+        name_unit u;
+        if (raw < 0x80) {
+            const ascii_info& a = ascii_kinds.info[raw];
+            u = name_unit{a.upper, a.kind, 1};
+            seen |= ascii_codes.code[raw];
+            exact &= a.upper == raw;
+        } else {
+            u = unit_at(name, at);
+            high_here = true;
+            exact &= u.bytes == 1 && u.c == raw;
+        }
         at += u.bytes;
-        if (u.kind == unit_invalid || u.kind == unit_lossy) return;
+        if (u.kind >= unit_invalid) return;
         if (u.kind == unit_dot) {
             if (dot != 0 || length == 0) return;
             base_length = length;
             dot = length + 1;
         } else {
             if (dot == 0 ? length == 8 : length - dot == 3) return;
-            if (u.kind == unit_special) r.special = true;
+            if (u.kind == unit_special) {
+                r.special = true;
+                r.tilde |= u.c == '~';
+            }
         }
-        if (raw >= 'a' && raw <= 'z') small_here = true;
-        if (raw >= 'A' && raw <= 'Z') capital_here = true;
-        if (raw >= 0x80) high_here = true;
         form[length++] = static_cast<char>(u.c);
     }
     if (dot == 0) base_length = length;
-    if (dot != 0 && (length == dot || length - dot > 3)) return;
+    if (dot != 0 && length == dot) return;
     if (is_device_base(form, base_length)) return;
-    __builtin_memcpy(r.form, form, length);
     r.length = static_cast<uint8_t>(length);
-    r.exact = length == n && __builtin_memcmp(form, name.data(), n) == 0;
-    small |= small_here;
-    capital |= capital_here;
+    r.exact = exact;
+    small |= (seen & code_small) != 0;
+    capital |= (seen & code_capital) != 0;
     high |= high_here;
+}
+
+void read_name(std::string_view name, name_reading& r, bool& small, bool& capital, bool& high)
+{
+    r.length = 0;
+    r.exact = false;
+    r.special = false;
+    r.tilde = false;
+    const size_t n = name.size();
+    if (n == 0 || n > 48) return;
+    // Most names are ASCII, read here a byte at a time, the base and then the
+    // extension; any other goes the long way, a character at a time.
+    char* const form = r.form;
+    const char* const chars = name.data();
+    size_t at = 0, length = 0, base_length = 0;
+    uint8_t seen = 0;  // the ascii_codes bits of every byte
+    for (size_t field = 0, limit = 8; field < 2; ++field, limit = length + 3) {
+        for (; at < n; ++at) {
+            const unsigned char raw = static_cast<unsigned char>(chars[at]);
+            if (raw >= 0x80) return read_any_name(name, r, small, capital, high);
+            const uint8_t code = ascii_codes.code[raw];
+            seen |= code;
+            if (code & code_not_plain) {
+                if (code & code_dot) break;
+                if (!(code & code_special)) return;
+            }
+            if (length == limit) return;
+            form[length++] = static_cast<char>(ascii_codes.upper[raw]);
+        }
+        if (field == 0) base_length = length;
+        if (at == n) break;
+        // A dot: one, after a base of at least one character, before an
+        // extension of at least one.
+        if (field == 1 || length == 0 || at + 1 == n) return;
+        form[length++] = '.';
+        ++at;
+        seen &= static_cast<uint8_t>(~code_dot);
+    }
+    if (is_device_base(form, base_length)) return;
+    if (seen & code_special) {
+        r.special = true;
+        r.tilde = __builtin_memchr(form, '~', length) != nullptr;
+    }
+    r.length = static_cast<uint8_t>(length);
+    r.exact = !(seen & code_small);  // only a small letter changes
+    small |= (seen & code_small) != 0;
+    capital |= (seen & code_capital) != 0;
 }
 }  // namespace
 
@@ -251,6 +342,13 @@ static size_t alias_characters(const std::string& s, size_t from, size_t to, siz
     size_t count = 0;
     const std::string_view part(s.data(), to);
     for (size_t i = from; i < to && count < limit;) {
+        const unsigned char raw = static_cast<unsigned char>(s[i]);
+        if (raw < 0x80) {
+            const ascii_info& a = ascii_kinds.info[raw];
+            if (a.kind == unit_plain) out[count++] = static_cast<char>(a.upper);
+            ++i;
+            continue;
+        }
         const name_unit u = unit_at(part, i);
         i += u.bytes;
         if (u.kind == unit_plain || u.kind == unit_lossy) out[count++] = static_cast<char>(u.c);
@@ -385,23 +483,30 @@ bool dos_names_for(const std::vector<std::string>& host_names, std::vector<std::
     static std::vector<name_reading> readings;
     static std::vector<size_t> formed;
     static std::vector<size_t> needing_alias;
-    readings.resize(n);
     formed.clear();
     needing_alias.clear();
     bool any_small = false, any_capital = false, any_high = false, any_tilde = false;
     for (size_t i = 0; i < n; ++i) {
-        name_reading& r = readings[i];
+        name_reading r;
         read_name(host_names[i], r, any_small, any_capital, any_high);
         if (r.length == 0) {
             needing_alias.push_back(i);
             continue;
         }
         formed.push_back(i);
-        if (__builtin_memchr(r.form, '~', r.length)) any_tilde = true;
+        any_tilde |= r.tilde;
         if (r.exact || !r.special)
             result[i].assign(r.form, r.length);
         else
             needing_alias.push_back(i);
+    }
+    // The readings of the names that have a form, kept only when they are
+    // needed again, which few directories do (read again then).
+    const bool any_alike = any_high || (any_small && any_capital);
+    if (any_alike || any_tilde) {
+        readings.resize(n);
+        bool unused = false;
+        for (size_t i : formed) read_name(host_names[i], readings[i], unused, unused, unused);
     }
     // Of names alike in DOS's characters, the one that is the name byte for
     // byte keeps it, else the first in host byte order that may; the others
@@ -409,7 +514,7 @@ bool dos_names_for(const std::vector<std::string>& host_names, std::vector<std::
     // a small letter where the other has the capital, or a byte of 128 or
     // more is involved: without that, none are alike.
     bool clash = false;
-    if (any_high || (any_small && any_capital)) {
+    if (any_alike) {
         const auto rank = [&](size_t i) { return readings[i].exact ? 0 : readings[i].special ? 2 : 1; };
         std::vector<name_key> keys(n);
         for (size_t i : formed) keys[i] = key_of_name(std::string_view(readings[i].form, readings[i].length));
@@ -438,7 +543,7 @@ bool dos_names_for(const std::vector<std::string>& host_names, std::vector<std::
     alias_book book(needing_alias.size() + (any_tilde ? formed.size() : 0));
     if (any_tilde)
         for (size_t i : formed)
-            if (__builtin_memchr(readings[i].form, '~', readings[i].length))
+            if (readings[i].tilde)
                 book.take(key_of_name(std::string_view(readings[i].form, readings[i].length)));
     for (size_t i : needing_alias) {
         const alias_parts parts(host_names[i]);
