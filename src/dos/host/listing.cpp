@@ -173,12 +173,13 @@ const host_entry* find_component(const host_listing& listing, std::string_view g
     // The DOS name first, which is what a walk gives back: it is the entry
     // unless another entry's host name is the component byte for byte, and
     // such an entry would have the same dos_name_form (a clash).
-    // A device name names the device, never a host entry (which has an alias).
-    if (is_dos_device_name(given)) return nullptr;
-    // A name with a dot but no extension is the name without it, as on DOS
-    // ("MAKEFILE." is MAKEFILE), once no host name is the component itself.
+    // A device name names the device, never a host entry (which has an
+    // alias); it has no dos_name_form. A name with a dot but no extension is
+    // the name without it, as on DOS ("MAKEFILE." is MAKEFILE), once no host
+    // name is the component itself.
     char form[12];
     size_t form_length = dos_name_form(given, form);
+    if (form_length == 0 && is_dos_device_name(given)) return nullptr;
     const bool dot_dropped = form_length == 0 && given.size() > 1 && given.back() == '.';
     if (dot_dropped) form_length = dos_name_form(given.substr(0, given.size() - 1), form);
     const host_entry* by_dos_name = form_length ? find_dos_name(listing, std::string_view(form, form_length)) : nullptr;
