@@ -68,8 +68,10 @@ uint8_t dos_find_next(search_record& r);
 // Fills in the size, date and time, and read-only bit of an entry delivered
 // with pending_details set, and clears it; a complete entry stays as it is.
 // Only the entry found last by an enumeration still in progress can be
-// completed (on DOS every entry arrives complete).
-void dos_complete_entry(dir_entry& entry);
+// completed (on DOS every entry arrives complete). False when its details can
+// no longer be read (it was removed since its directory was read): it is then
+// no entry, and the caller goes on as if it had never been delivered.
+bool dos_complete_entry(dir_entry& entry);
 
 // Current drive, 0 for A (INT 21h 19h).
 uint8_t dos_current_drive();

@@ -174,7 +174,10 @@ void process_hit_second_level(text_view directory, const dir_entry& entry)
     search_record record;
     uint8_t error = dos_find_first(text_view(), filespec, second_level_mask, record);
     while (error == dos_ok) {
-        if (report_reads_details()) dos_complete_entry(record.entry);
+        if (report_reads_details() && !dos_complete_entry(record.entry)) {
+            error = dos_find_next(record);  // gone since it was found
+            continue;
+        }
         clear_screen_line();
         // The found entry's own parts, the first-level hit's directory.
         text<127> line;

@@ -18,18 +18,15 @@ bool entry_is_hit(const dir_entry& entry, text_view directory)
     return false;
 }
 
-void complete_entry_for_filters(dir_entry& entry)
+bool complete_entry_for_filters(dir_entry& entry)
 {
-    if (entry.pending_details == 0) return;
+    if (entry.pending_details == 0) return true;
     if (!(search_options.attr_mask & attr_read_only) && search_options.date_mode == 0 &&
         !search_options.size_filter_on)
-        return;
-    for (uint8_t k = 0; k < search_options.filespec_count && k < filespec_capacity; ++k) {
-        if (name_matches_pattern(entry.name, search_options.filespecs[k])) {
-            dos_complete_entry(entry);
-            return;
-        }
-    }
+        return true;
+    for (uint8_t k = 0; k < search_options.filespec_count && k < filespec_capacity; ++k)
+        if (name_matches_pattern(entry.name, search_options.filespecs[k])) return dos_complete_entry(entry);
+    return true;
 }
 
 // The directory and the entry name joined, uncut: the directory may hold up to

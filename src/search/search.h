@@ -25,7 +25,8 @@ bool keyboard_asks_halt();
 // Completes an entry delivered without its size, date and read-only bit when
 // a filter of the run reads them and its name passes one of the filespecs,
 // so that the cheap name test decides first and no other entry costs more.
-void complete_entry_for_filters(dir_entry& entry);
+// False when the entry is gone (dos_complete_entry): no entry to test.
+bool complete_entry_for_filters(dir_entry& entry);
 // True when the entry passes the test chain for one of the filespecs. The
 // entry must be complete, or complete_entry_for_filters have seen it.
 bool entry_is_hit(const dir_entry& entry, text_view directory);

@@ -102,10 +102,14 @@ void recurs_dir_search(text_view directory)
                 return;
             }
         }
+        // An entry whose details can no longer be read is gone: never
+        // counted, tested or reported.
+        if (!complete_entry_for_filters(entry)) {
+            error = dos_find_next(record);
+            continue;
+        }
         if (log_statistics()) ++counts.files;
-        complete_entry_for_filters(entry);
-        if (entry_is_hit(entry, here)) {
-            if (report_reads_details()) dos_complete_entry(entry);
+        if (entry_is_hit(entry, here) && (!report_reads_details() || dos_complete_entry(entry))) {
             if (log_statistics()) ++counts.hits;
             if (first_hit_pending && search_options.recursion_text_on) write_recursion_text(here);
             if (search_options.second_level_on)

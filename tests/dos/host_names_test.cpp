@@ -2,6 +2,7 @@
 // match, the errno table, the terminal key decoder and the command tail.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <set>
 #include <string>
@@ -28,7 +29,35 @@ TEST(HostNames, PlainNamesAndAliases)
         {"readme.txt", "README.TXT"},
         {"Makefile", "MAKEFILE"},
         {"A-B_C@D.X1", "A-B_C@D.X1"},
-        {"\xC3\xA9t\xC3\xA9.doc", "\xC3\xA9T\xC3\xA9.DOC"},  // bytes of 128 and more are letters
+        // UTF-8: a character of code page 437 is its byte, upper-cased as DOS
+        // does (é 82h is É 90h, â 83h is A); any other is "_" and needs an
+        // alias; a byte that begins no UTF-8 character is that code page byte.
+        {"\xC3\xA9t\xC3\xA9.doc", "\x90T\x90.DOC"},
+        {"cr\xC3\xA8me.txt", "CREME.TXT"},
+        {"\xC3\x85SA", "\x8FSA"},
+        {"abcde\xC3\xA9" "fgh.txt", "ABCDE\x90~1.TXT"},  // never a UTF-8 character cut in the middle
+        {"abcd\xC3\xA9\xC3\xA9" "fgh.txt", "ABCD\x90\x90~1.TXT"},
+        {"\xE2\x82\xAC.txt", "_~1.TXT"},          // the euro sign: not in the code page
+        {"a\xE6\x97\xA5\xE6\x9C\xAC.txt", "A__~1.TXT"},
+        {"caf\xE9.txt", "CAF\xE9.TXT"},             // Latin-1: E9h taken as the code page's byte
+        {"\x82.txt", "\x90.TXT"},
+        {"\xC3", "\xC3"},
+        // A name already in upper case keeps it, whatever DOS character it holds.
+        {"A$B.LOG", "A$B.LOG"},
+        {"A~1.TXT", "A~1.TXT"},
+        {"(A).TXT", "(A).TXT"},
+        // Device names: a file DOS could never hold under that name.
+        {"nul.txt", "NUL~1.TXT"},
+        {"NUL", "NUL~1"},
+        {"con", "CON~1"},
+        {"Aux.c", "AUX~1.C"},
+        {"prn.log", "PRN~1.LOG"},
+        {"com1", "COM1~1"},
+        {"LPT3.TXT", "LPT3~1.TXT"},
+        {"CLOCK$", "CLOCK~1"},
+        {"com5", "COM5"},
+        {"nulx.txt", "NULX.TXT"},
+        {"con.d", "CON~1.D"},
         {"long file name.text", "LONGFI~1.TEX"},
         {"abcdefghi", "ABCDEF~1"},
         {"x.html", "X~1.HTM"},
@@ -38,16 +67,20 @@ TEST(HostNames, PlainNamesAndAliases)
         {"name.", "NAME~1"},
         {"my file", "MYFILE~1"},
         {"it's", "ITS~1"},
-        {"$HOME", "HOME~1"},
+        {"$HOME", "$HOME"},
+        {"$home", "HOME~1"},
         {"a#b", "AB~1"},
         {"a!b", "AB~1"},
         {"x(1)", "X1~1"},
         {"t~1.txt", "T1~1.TXT"},
-        {"$$$", "_~1"},
+        {"$$$", "$$$"},
+        {"$$$.TXT", "$$$.TXT"},
+        {"$$$.txt", "_~1.TXT"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(dos_names_for({c.host}), std::vector<std::string>{c.dos}) << c.host;
-        EXPECT_EQ(is_plain_83_name(c.host), std::string(c.dos).find('~') == std::string::npos) << c.host;
+        EXPECT_EQ(is_plain_83_name(c.host), std::string(c.dos).find('~') == std::string::npos || c.dos == std::string(c.host))
+            << c.host;
     }
 }
 
@@ -83,6 +116,58 @@ TEST(HostNames, ClashesNumberedInHostOrder)
     EXPECT_EQ(more[19], "LONGNB~9.TEX");
     EXPECT_EQ(more[20], "LONGN~12.TEX");
     EXPECT_EQ(std::set<std::string>(more.begin(), more.end()).size(), more.size());
+}
+
+// A real name is never given to another entry: a name already in upper case
+// keeps it against every name alike, and no alias is a name an entry has or
+// could have, in whatever order the directory lists them.
+TEST(HostNames, NoAliasIsARealName)
+{
+    const struct {
+        std::vector<std::string> host;
+        std::vector<std::string> dos;
+        bool clash;
+    } cases[] = {
+        {{"a.txt", "A.TXT", "A~1.TXT"}, {"A~2.TXT", "A.TXT", "A~1.TXT"}, true},
+        // a~1.txt could have A~1.TXT (it gets an alias of its own, holding a "~").
+        {{"a+.txt", "a~1.txt"}, {"A~2.TXT", "A1~1.TXT"}, false},
+        {{"x!", "X~1", "x~2"}, {"X~3", "X~1", "X2~1"}, false},
+        // The name byte for byte wins, not the first in host byte order.
+        {{"\xCE\x98.txt", "\xE9.TXT"}, {"\xE9~1.TXT", "\xE9.TXT"}, true},
+        {{"\xC3\xA9.TXT", "\x82.TXT", "\x90.TXT"}, {"\x90~2.TXT", "\x90~1.TXT", "\x90.TXT"}, true},
+        {{"readme.txt", "Readme.txt", "README.TXT"}, {"README~2.TXT", "README~1.TXT", "README.TXT"}, true},
+        {{"ab.txt", "\xC3\xA2" "b.txt"}, {"AB.TXT", "AB~1.TXT"}, true},
+        {{"a$b.log", "A$B.LOG"}, {"AB~1.LOG", "A$B.LOG"}, true},
+        {{"a$b.log"}, {"AB~1.LOG"}, false},
+        {{"readme.txt", "notes.txt"}, {"README.TXT", "NOTES.TXT"}, false},
+    };
+    for (const auto& c : cases) {
+        std::vector<size_t> order(c.host.size());
+        for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+        do {
+            std::vector<std::string> host, expected, got;
+            for (size_t i : order) {
+                host.push_back(c.host[i]);
+                expected.push_back(c.dos[i]);
+            }
+            EXPECT_EQ(dos_names_for(host, got), c.clash) << c.host[0];
+            EXPECT_EQ(got, expected) << c.host[0];
+        } while (std::next_permutation(order.begin(), order.end()));
+    }
+
+    const struct {
+        const char* name;
+        const char* form;  // empty: no 8.3 name
+    } forms[] = {
+        {"readme.txt", "README.TXT"}, {"results-2026.log", ""}, {"projects-2024", ""},
+        {"A$B.LOG", "A$B.LOG"},       {"a b", ""},              {"nul.txt", ""},
+        {"\xC3\xA9.c", "\x90.C"},  {"\xE2\x82\xAC", ""},  {"name.", ""},
+        {".profile", ""},             {"a.b.c", ""},            {"ABCDEFGH.IJK", "ABCDEFGH.IJK"},
+    };
+    for (const auto& f : forms) {
+        char out[12];
+        EXPECT_EQ(std::string(out, dos_name_form(f.name, out)), f.form) << f.name;
+    }
 }
 
 TEST(HostNames, ComponentForm)

@@ -412,6 +412,165 @@ TEST_F(HostTree, EntriesArriveWithoutTheirStatusAndCompleteWhileTheirEnumeration
     EXPECT_EQ(seen, 3);
 }
 
+TEST_F(HostTree, AnEntryGoneSinceItsListingIsNoEntry)
+{
+    write_file(at("a.txt"), "a");
+    write_file(at("b.txt"), "b");
+    make_dir("sub");
+    search_record r;
+    ASSERT_EQ(dos_find_first(text_view(), "C:\\*.TXT"_v, 0xFF, r), dos_ok);
+    ASSERT_EQ(string_of(r.entry.name), "A.TXT");
+    EXPECT_TRUE(dos_complete_entry(r.entry));
+    EXPECT_EQ(r.entry.size, 1);
+    ASSERT_EQ(unlink(at("b.txt").c_str()), 0);
+    ASSERT_EQ(dos_find_next(r), dos_ok);
+    ASSERT_EQ(string_of(r.entry.name), "B.TXT");  // the listing was read before
+    EXPECT_FALSE(dos_complete_entry(r.entry));
+
+    // The same for a subdirectory, and for "." when the directory itself is gone.
+    ASSERT_EQ(dos_find_first(text_view(), "C:\\SUB\\*.*"_v, 0xFF, r), dos_ok);
+    ASSERT_EQ(string_of(r.entry.name), ".");
+    ASSERT_EQ(rmdir(at("sub").c_str()), 0);
+    EXPECT_FALSE(dos_complete_entry(r.entry));
+    ASSERT_EQ(dos_find_first(text_view(), "C:\\*.*"_v, attr_volume, r), dos_ok);
+    EXPECT_EQ(string_of(r.entry.name), "C_DRIVE");
+    EXPECT_TRUE(dos_complete_entry(r.entry)) << "a complete entry stays";
+}
+
+// A path component given back resolves to the entry whose host name it is,
+// then to the entry of that DOS name when it is an 8.3 name, then to a host
+// name without regard to case; a longer one is never cut to another name.
+TEST_F(HostTree, NamesGivenBackAreNeverCutToAnotherEntry)
+{
+    write_file(at("RESULTS-.LOG"), "kept");
+    make_dir("PROJECTS");
+    write_file(at("PROJECTS/WRONG.TXT"), "");
+    make_dir("projects-2024");
+    write_file(at("projects-2024/right.txt"), "right");
+    write_file(at("README.TXT"), "upper");
+    write_file(at("readme.txt"), "lower");
+    write_file(at("makefile"), "rules");
+    write_file(at("a$b.log"), "dollar");
+    write_file(at("longname-x.text"), "long");
+    write_file(at("LONGNAME.TEX"), "short");
+    enter("");
+
+    const struct {
+        const char* name;
+        const char* contents;  // null: not found
+    } opened[] = {
+        {"C:\\projects-2024\\right.txt", "right"},
+        {"C:\\PROJECTS-2024\\RIGHT.TXT", "right"},  // the directory without regard to case
+        {"C:\\PROJEC~1\\RIGHT.TXT", "right"},
+        {"C:\\projects-2025\\right.txt", nullptr},
+        {"C:\\results-2026.log", nullptr},
+        {"C:\\readme.txt", "lower"},     // the host name byte for byte
+        {"C:\\README.TXT", "upper"},
+        {"C:\\ReadMe.Txt", "upper"},     // the DOS name
+        {"C:\\README~1.TXT", "lower"},
+        {"C:\\MAKEFILE.", "rules"},      // as DOS reads a name with an empty extension
+        {"C:\\a$b.log", "dollar"},
+        {"C:\\A$B.LOG", "dollar"},       // its alias is AB~1.LOG, this its name without regard to case
+        {"C:\\AB~1.LOG", "dollar"},
+        {"C:\\longname-x.text", "long"},
+        {"C:\\LONGNAME-X.TEXT", "long"},
+        {"C:\\LONGNAME-Y.TEXT", nullptr},  // never LONGNAME.TEX
+        {"C:\\LONGNAME.TEX", "short"},
+    };
+    for (const auto& o : opened) {
+        uint16_t handle = 0;
+        const uint8_t error = dos_open_read(view_of(o.name), handle);
+        if (!o.contents) {
+            EXPECT_NE(error, dos_ok) << o.name;
+            continue;
+        }
+        ASSERT_EQ(error, dos_ok) << o.name;
+        char buffer[32];
+        uint16_t got = 0;
+        EXPECT_EQ(dos_read(handle, buffer, sizeof buffer, got), dos_ok);
+        EXPECT_EQ(std::string(buffer, got), o.contents) << o.name;
+        dos_close(handle);
+    }
+
+    // A search: its directory and a last name that is no pattern resolve the same way.
+    EXPECT_EQ(names("C:\\projects-2024\\*.*"), (Names{".", "..", "RIGHT.TXT"}));
+    uint8_t error = 0;
+    EXPECT_EQ(names("C:\\PROJECTS-2025\\*.*", 0xFF, &error), Names{});
+    EXPECT_EQ(error, dos_error_path_not_found);
+    EXPECT_EQ(names("C:\\longname-x.text"), (Names{"LONGNA~1.TEX"}));
+    EXPECT_EQ(names("C:\\LONGNAME-Y.TEXT", 0xFF, &error), Names{});
+    EXPECT_EQ(error, dos_error_no_more_files);
+    EXPECT_EQ(names("C:\\readme.txt"), (Names{"README~1.TXT"}));
+    EXPECT_EQ(names("C:\\README.TXT"), (Names{"README.TXT"}));
+    EXPECT_EQ(names("C:\\projects-2024"), (Names{"PROJEC~1"}));
+
+    // A new name is made as given, and found by it on the next run.
+    for (const char* name : {"C:\\results-2026.log", "C:\\X$Y.LOG", "C:\\my-audit-log.txt"}) {
+        for (int run = 0; run < 2; ++run) {
+            uint16_t handle = 0;
+            ASSERT_EQ(dos_create(view_of(name), handle), dos_ok) << name << " run " << run;
+            EXPECT_EQ(dos_write(handle, "x", 1), dos_ok);
+            EXPECT_EQ(dos_close(handle), dos_ok);
+            std::string problem;
+            ASSERT_TRUE(host_reload_configuration(problem));
+        }
+    }
+    EXPECT_EQ(read_host_file(at("RESULTS-.LOG")), "kept");
+    EXPECT_EQ(read_host_file(at("results-2026.log")), "x");
+    EXPECT_EQ(read_host_file(at("X$Y.LOG")), "x");
+    EXPECT_EQ(read_host_file(at("my-audit-log.txt")), "x");
+    EXPECT_EQ(names("C:\\X$Y.LOG"), (Names{"X$Y.LOG"}));
+    EXPECT_EQ(names("C:\\MY-AUD~1.TXT"), (Names{"MY-AUD~1.TXT"}));
+}
+
+// NUL and CON are devices, as on DOS, in any directory that is there and
+// with any extension; a host entry of such a name has an alias.
+TEST_F(HostTree, DeviceNamesNameDevices)
+{
+    make_dir("docs");
+    write_file(at("docs/nul.txt"), "a file");
+    write_file(at("con"), "another");
+    enter("");
+    EXPECT_EQ(names("C:\\DOCS\\*.*"), (Names{".", "..", "NUL~1.TXT"}));
+    EXPECT_EQ(names("C:\\CON*"), (Names{"CON~1"}));
+    uint8_t error = 0;
+    EXPECT_EQ(names("C:\\DOCS\\NUL.TXT", 0xFF, &error), Names{});
+
+    for (const char* name : {"C:\\DOCS\\NUL.TXT", "c:\\docs\\nul.txt", "C:\\CON", "C:\\NUL", "C:\\DOCS\\AUX.C"}) {
+        uint16_t handle = 0;
+        ASSERT_EQ(dos_open_read(view_of(name), handle), dos_ok) << name;
+        char buffer[16];
+        uint16_t got = 1;
+        EXPECT_EQ(dos_read(handle, buffer, sizeof buffer, got), dos_ok);
+        EXPECT_EQ(got, 0) << name << " reads as empty, not as the host file";
+        dos_close(handle);
+    }
+    for (const char* name : {"C:\\NUL", "C:\\DOCS\\nul.log", "C:\\DOCS\\NUL.TXT"}) {
+        uint16_t handle = 0;
+        ASSERT_EQ(dos_create(view_of(name), handle), dos_ok) << name;
+        EXPECT_EQ(dos_write(handle, "lost", 4), dos_ok);
+        EXPECT_EQ(dos_close(handle), dos_ok);
+    }
+    EXPECT_EQ(read_host_file(at("docs/nul.txt")), "a file");
+    EXPECT_EQ(read_host_file(at("NUL")), "(missing)");
+    EXPECT_EQ(read_host_file(at("docs/nul.log")), "(missing)");
+    const struct {
+        const char* name;
+        uint8_t error;
+    } refused[] = {
+        {"C:\\NOSUCH\\NUL", dos_error_path_not_found},
+        {"C:\\PRN", dos_error_access_denied},
+        {"C:\\DOCS\\LPT1.LOG", dos_error_access_denied},
+        {"C:\\com3", dos_error_access_denied},
+    };
+    for (const auto& r : refused) {
+        uint16_t handle = 0;
+        EXPECT_EQ(dos_create(view_of(r.name), handle), r.error) << r.name;
+    }
+    uint16_t handle = 0;
+    EXPECT_EQ(dos_open_read("C:\\NOSUCH\\NUL"_v, handle), dos_error_path_not_found);
+}
+
 TEST_F(HostTree, EntriesBeyondThe255CharacterPathAreLeftOut)
 {
     // 27 levels of eight-character names: the directory text "C:\...\" is
@@ -520,14 +679,16 @@ TEST_F(HostTree, FilesOpenedReadAndCreatedByDosName)
     ASSERT_EQ(dos_open_read("C:\\DOCS\\NEW.LOG"_v, handle), dos_ok);
     EXPECT_EQ(dos_close(handle), dos_ok);
 
-    // An existing entry, by alias, is truncated; an overlong name is cut to 8.3.
+    // An existing entry, by alias, is truncated; an overlong name is made as
+    // given, never cut to 8.3.
     ASSERT_EQ(dos_create("C:\\DOCS\\LONGFI~1.TEX"_v, handle), dos_ok);
     EXPECT_EQ(dos_write(handle, "new", 3), dos_ok);
     EXPECT_EQ(dos_close(handle), dos_ok);
     EXPECT_EQ(read_host_file(at("Docs/long file name.text")), "new");
     ASSERT_EQ(dos_create("C:\\DOCS\\report-file.text"_v, handle), dos_ok);
     EXPECT_EQ(dos_close(handle), dos_ok);
-    EXPECT_EQ(read_host_file(at("Docs/report-f.tex")), "");
+    EXPECT_EQ(read_host_file(at("Docs/report-file.text")), "");
+    EXPECT_EQ(read_host_file(at("Docs/report-f.tex")), "(missing)");
 
     const struct {
         const char* name;

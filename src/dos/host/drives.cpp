@@ -204,7 +204,7 @@ uint8_t parse_dos_path(text_view path, dos_path& out)
 {
     host_ensure_configuration();
     out.parts.clear();
-    out.last_given.clear();
+    out.ends_in_name = false;
     out.ends_in_separator = false;
     if (path.length > 255) return dos_error_path_not_found;
     text_view rest = path;
@@ -220,8 +220,6 @@ uint8_t parse_dos_path(text_view path, dos_path& out)
     if (rest.empty() || !is_separator(rest[0])) {
         if (out.drive == host_config.current_drive) out.parts = host_config.current_parts;
     }
-    std::string_view last_given;
-    char form[12];
     uint16_t i = 0;
     while (i < rest.length) {
         while (i < rest.length && is_separator(rest[i])) ++i;
@@ -229,16 +227,14 @@ uint8_t parse_dos_path(text_view path, dos_path& out)
         while (i < rest.length && !is_separator(rest[i])) ++i;
         if (i == start) break;
         const std::string_view given(rest.chars + start, i - start);
-        const std::string_view component(form, dos_component_form(given, true, form));
-        if (component == "." || component == "..") {
-            if (component == ".." && !out.parts.empty()) out.parts.pop_back();
-            last_given = std::string_view();  // the path now ends in a directory named earlier
+        if (given == "." || given == "..") {
+            if (given == ".." && !out.parts.empty()) out.parts.pop_back();
+            out.ends_in_name = false;  // the path now ends in a directory named earlier
             continue;
         }
-        out.parts.emplace_back(component);
-        last_given = given;
+        out.parts.emplace_back(given);
+        out.ends_in_name = true;
     }
-    if (!last_given.empty()) out.last_given.assign(form, dos_component_form(last_given, false, form));
     out.ends_in_separator = !rest.empty() && is_separator(rest[rest.length - 1]);
     return dos_ok;
 }
@@ -279,7 +275,7 @@ uint8_t resolve_directory(const dos_path& path, size_t count, std::string& host_
     if (c.host_dirs[0].empty()) return dos_error_path_not_found;
     std::shared_ptr<const host_listing> holder;
     for (size_t i = known; i < count; ++i) {
-        const host_entry* e = look_up_name(c.host_dirs[i], path.parts[i], holder);
+        const host_entry* e = look_up_component(c.host_dirs[i], path.parts[i], holder);
         if (!e) {
             c.epoch = listing_epoch();
             return dos_error_path_not_found;

@@ -42,12 +42,12 @@ static handle_kind kind_of(uint16_t handle)
 }
 
 // Where a DOS file name leads: the host directory that holds it and, when it
-// is there, the entry; otherwise the DOS name asked for and its given case.
+// is there, the entry; otherwise the last component as given.
 struct file_target {
     std::string host_dir;
     const host_entry* entry;  // null when no entry has the name
     std::shared_ptr<const host_listing> holder;
-    std::string given;  // the last component cut to 8.3, its case as given
+    std::string given;  // the last component as given, neither cut nor upper-cased
 };
 
 // The directory of the file found last, by the DOS text naming it (drive,
@@ -76,8 +76,7 @@ static const host_entry* entry_in_last_directory(text_view name, uint16_t& cut)
         return nullptr;
     const std::string_view given(name.chars + cut, name.length - cut);
     if (given == "." || given == "..") return nullptr;
-    char form[12];
-    return find_dos_name(*last_found.listing, std::string_view(form, dos_component_form(given, true, form)));
+    return find_component(*last_found.listing, given);
 }
 
 static bool find_in_last_directory(text_view name, file_target& t)
@@ -88,7 +87,7 @@ static bool find_in_last_directory(text_view name, file_target& t)
     t.host_dir = last_found.host_dir;
     t.entry = e;
     t.holder = last_found.listing;
-    t.given = dos_component_form(std::string(name.chars + cut, name.length - cut), false);
+    t.given.assign(name.chars + cut, name.length - cut);
     return true;
 }
 
@@ -109,17 +108,47 @@ static uint8_t find_target(text_view name, file_target& t)
     dos_path path;
     uint8_t error = parse_dos_path(name, path);
     if (error != dos_ok) return error;
-    if (path.parts.empty() || path.ends_in_separator || path.last_given.empty()) return dos_error_path_not_found;
+    if (path.parts.empty() || path.ends_in_separator || !path.ends_in_name) return dos_error_path_not_found;
     error = resolve_directory(path, path.parts.size() - 1, t.host_dir);
     if (error != dos_ok) return error;
-    t.given = path.last_given;
-    t.entry = look_up_name(t.host_dir, path.parts.back(), t.holder);
+    t.given = path.parts.back();
+    t.entry = look_up_component(t.host_dir, t.given, t.holder);
     remember_directory(name, t);
     if (!t.entry) {
         // The directory itself may be what is missing.
         struct stat st;
         if (stat(t.host_dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return dos_error_path_not_found;
     }
+    return dos_ok;
+}
+
+// The device a DOS file name names, as DOS finds it: the last component's
+// base is a device name, in a directory that is there ("C:\DIR\NUL" only when
+// DIR is).
+enum dos_device : uint8_t { no_device, device_null, device_console, device_other };
+
+static uint8_t device_named(text_view name, dos_device& device)
+{
+    device = no_device;
+    uint16_t cut = name.length;
+    while (cut > 0 && !is_path_separator(name.chars[cut - 1]) && !(cut == 2 && name.chars[1] == ':')) --cut;
+    const std::string_view last(name.chars + cut, name.length - cut);
+    if (!is_dos_device_name(last)) return dos_ok;
+    dos_path path;
+    uint8_t error = parse_dos_path(name, path);
+    if (error != dos_ok) return error;
+    if (path.parts.empty() || !path.ends_in_name) return dos_error_path_not_found;
+    std::string host_dir;
+    error = resolve_directory(path, path.parts.size() - 1, host_dir);
+    if (error != dos_ok) return error;
+    char base[4] = {};
+    for (size_t i = 0; i < 3 && i < last.size(); ++i)
+        base[i] = (last[i] >= 'a' && last[i] <= 'z') ? static_cast<char>(last[i] - 32) : last[i];
+    const bool whole = last.size() == 3 || last[3] == '.';
+    device = !whole                             ? device_other
+             : __builtin_memcmp(base, "NUL", 3) == 0 ? device_null
+             : __builtin_memcmp(base, "CON", 3) == 0 ? device_console
+                                                     : device_other;
     return dos_ok;
 }
 
@@ -144,7 +173,22 @@ uint8_t dos_open_read(text_view name, uint16_t& handle)
     int directory_fd = -1;
     file_target t;
     uint16_t cut;
-    if (delivered_entry(name, place)) {
+    const bool delivered = delivered_entry(name, place);
+    dos_device device = no_device;
+    if (!delivered) {
+        const uint8_t error = device_named(name, device);
+        if (error != dos_ok) return error;
+    }
+    if (device != no_device) {
+        // A device holds no file's contents: it reads as empty, as the null
+        // device does (the console's keys are no file either).
+        const int fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return dos_error_of(errno);
+        set_handle_kind(fd, handle_device);
+        handle = static_cast<uint16_t>(fd);
+        return dos_ok;
+    }
+    if (delivered) {
         entry = place.entry;
         host_dir = &place.listing->host_dir;
         directory_fd = place.directory_fd;
@@ -213,26 +257,44 @@ static bool is_dos_name_char(unsigned char c)
     return false;
 }
 
+// A new host entry is made under the name as given, which need not be 8.3
+// (a later run finds it by that host name): DOS's characters and dots, not
+// beginning with a dot.
 static bool is_creatable_name(const std::string& name)
 {
     if (name.empty() || name[0] == '.') return false;
-    uint8_t dots = 0;
-    for (char c : name) {
-        if (c == '.') {
-            ++dots;
-            continue;
-        }
-        if (!is_dos_name_char(static_cast<unsigned char>(c))) return false;
-    }
-    return dots <= 1;
+    for (char c : name)
+        if (c != '.' && !is_dos_name_char(static_cast<unsigned char>(c))) return false;
+    return true;
+}
+
+// The screen, for a file created as CON: the controlling terminal, else
+// standard error, as the console writes.
+static int open_screen()
+{
+    const int fd = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    return fd >= 0 ? fd : fcntl(handle_standard_error, F_DUPFD_CLOEXEC, 3);
 }
 
 uint8_t dos_create(text_view name, uint16_t& handle)
 {
     handle = 0;
     if (uint8_t fault; fault_fires(fault_log_create, fault)) return fault;
+    dos_device device;
+    uint8_t error = device_named(name, device);
+    if (error != dos_ok) return error;
+    if (device != no_device) {
+        // NUL and CON are what DOS makes of them; no other device is there to
+        // write to, and no host file is made under a device name.
+        if (device == device_other) return dos_error_access_denied;
+        const int fd = device == device_null ? open("/dev/null", O_WRONLY | O_CLOEXEC) : open_screen();
+        if (fd < 0) return dos_error_of(errno);
+        set_handle_kind(fd, handle_unknown);
+        handle = static_cast<uint16_t>(fd);
+        return dos_ok;
+    }
     file_target t;
-    const uint8_t error = find_target(name, t);
+    error = find_target(name, t);
     if (error != dos_ok) return error;
     // Opened without waiting, so that a FIFO without a reader is refused
     // rather than holding the run.

@@ -97,9 +97,10 @@ void entry_details(int directory_fd, const char* name, bool hidden, host_kind ki
     const uint8_t hidden_bit = hidden ? attr_hidden : 0;
     struct stat st;
     if (fstatat(directory_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        // Gone since the directory was read: not delivered. Otherwise what
-        // the directory said is all there is to know.
-        if (errno == ENOENT) out.present = false;
+        // Gone since the directory was read, or its details can no longer
+        // be read (the directory replaced, its search permission taken
+        // away): not delivered, as no size or date would be true.
+        out.present = false;
         out.attribute = static_cast<uint8_t>(hidden_bit | (kind == kind_directory  ? attr_directory
                                                            : kind == kind_regular ? attr_archive
                                                                                   : attr_system));
@@ -388,18 +389,15 @@ bool from_known_directory(text_view directory, enumerated_directory& out)
             continue;
         const text_view rest(directory.chars + text.size(), static_cast<uint16_t>(directory.length - text.size() - 1));
         if (!is_single_name(rest)) return false;
-        char form[12];
-        const size_t form_length = dos_component_form(std::string_view(rest.chars, rest.length), true, form);
-        if (form_length == 0) return false;
         std::shared_ptr<const host_listing> holder;
         const enumerated_directory& parent = known[k].place;
-        const host_entry* e = look_up_name(parent.host_dir, std::string(form, form_length), holder);
+        const host_entry* e = look_up_component(parent.host_dir, std::string_view(rest.chars, rest.length), holder);
         if (!e) return false;
         out.host_dir = host_join(parent.host_dir, e->host_name);
         out.parent_fd = enumeration_directory_fd(*holder);
         out.host_name = e->host_name;
         out.drive = parent.drive;
-        out.dos_length = static_cast<uint16_t>(parent.dos_length + form_length + 1);
+        out.dos_length = static_cast<uint16_t>(parent.dos_length + rest.length + 1);
         out.depth = parent.depth + 1;
         known.resize(k + 1);
         known.push_back(known_directory{std::string(directory.chars, directory.length), out});
@@ -417,13 +415,12 @@ uint8_t dos_find_first(text_view directory, text_view name, uint8_t mask, search
     // Kept from one call to the next, so that a walk allocates nothing here.
     static enumerated_directory where;
     static char pattern[11];
-    // A single name whose 8.3 form is empty is refused as the path it makes.
-    char name_form[12];
-    const size_t name_form_length =
-        is_single_name(name) ? dos_component_form(std::string_view(name.chars, name.length), true, name_form) : 0;
-    const bool single_name = name_form_length > 0;
+    // The last component: a pattern, or a name, which is looked up as paths
+    // are (find_component) and never cut to another entry's name.
+    const bool single_name = is_single_name(name);
+    std::string_view last;
     if (single_name && from_known_directory(directory, where)) {
-        fcb_form(std::string(name_form, name_form_length), pattern);
+        last = std::string_view(name.chars, name.length);
     } else {
         static std::string joined;
         static dos_path path;
@@ -431,7 +428,7 @@ uint8_t dos_find_first(text_view directory, text_view name, uint8_t mask, search
         joined.append(name.chars, name.length);
         uint8_t error = parse_dos_path(text_view(joined.data(), static_cast<uint16_t>(joined.size())), path);
         if (error != dos_ok) return error;
-        if (path.parts.empty() || path.ends_in_separator || path.last_given.empty()) return dos_error_path_not_found;
+        if (path.parts.empty() || path.ends_in_separator || !path.ends_in_name) return dos_error_path_not_found;
         const size_t directory_parts = path.parts.size() - 1;
         error = resolve_directory(path, directory_parts, where.host_dir);
         if (error != dos_ok) return error;
@@ -439,7 +436,7 @@ uint8_t dos_find_first(text_view directory, text_view name, uint8_t mask, search
         where.dos_length = dos_directory_length(path, directory_parts);
         where.depth = directory_parts;
         where.parent_fd = -1;
-        fcb_form(path.parts.back(), pattern);
+        last = path.parts.back();
         // What the walk gives next builds on this directory.
         known.clear();
         if (single_name && directory.length > 0 && is_separator_char(directory.chars[directory.length - 1]))
@@ -450,6 +447,18 @@ uint8_t dos_find_first(text_view directory, text_view name, uint8_t mask, search
     std::shared_ptr<const host_listing> listing;
     error = cached_listing(host_dir, true, listing, where.parent_fd, where.host_name.c_str());
     if (error != dos_ok) return error;
+    if (last.find_first_of("*?") == std::string_view::npos) {
+        char form[12];
+        if (const host_entry* e = find_component(*listing, last))
+            fcb_form(e->dos_name, pattern);
+        else if (dos_name_form(last, form) != 0)
+            fcb_form(std::string(form, dos_component_form(last, true, form)), pattern);  // the label, "." or ".."
+        else
+            return dos_error_no_more_files;
+    } else {
+        char form[12];
+        fcb_form(std::string(form, dos_component_form(last, true, form)), pattern);
+    }
 
     uint8_t index = 0;
     for (uint8_t i = 0; i < search_slot_count; ++i) {
@@ -489,13 +498,13 @@ uint8_t dos_find_next(search_record& r)
     return continue_from(index, state_word(r, 5), r);
 }
 
-void dos_complete_entry(dir_entry& entry)
+bool dos_complete_entry(dir_entry& entry)
 {
     const uint32_t reference = entry.pending_details;
-    if (reference == 0) return;
+    if (reference == 0) return true;
     entry.pending_details = 0;
     const uint32_t index = (reference & 0xFF) - 1;
-    if (index >= search_slot_count || !slots[index].listing) return;
+    if (index >= search_slot_count || !slots[index].listing) return false;
     const search_slot& s = slots[index];
     const uint32_t label_count = s.is_root ? 1 : 0;
     const uint32_t position = (reference >> 8) - label_count;
@@ -503,16 +512,19 @@ void dos_complete_entry(dir_entry& entry)
     if (position < 2) {
         // "." and "..": the date of the directory enumerated.
         struct stat st;
-        entry.date_time = dos_date_time_of(stat(listing.host_dir.c_str(), &st) == 0 ? st.st_mtim.tv_sec : 0);
-        return;
+        if (stat(listing.host_dir.c_str(), &st) != 0) return false;
+        entry.date_time = dos_date_time_of(st.st_mtim.tv_sec);
+        return true;
     }
-    if (position - 2 >= listing.entries.size()) return;
+    if (position - 2 >= listing.entries.size()) return false;
     const host_entry& e = listing.entries[position - 2];
-    if (!same_name(entry.name, e.dos_name)) return;
+    if (!same_name(entry.name, e.dos_name)) return false;
     host_details d;
     const entry_place at = place_of(s, e);
     entry_details(at.directory_fd, at.name, e.host_name[0] == '.', e.kind, d);
+    if (!d.present) return false;
     entry.attribute = static_cast<uint8_t>(entry.attribute | (d.attribute & attr_read_only));
     entry.date_time = d.date_time;
     entry.size = d.size;
+    return true;
 }

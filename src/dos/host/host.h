@@ -48,12 +48,13 @@ bool host_hidden_mount(const std::string& host_dir, const char* name);
 std::vector<std::pair<std::string, std::string>> pseudo_mounts_of(const std::string& mountinfo);
 
 // A DOS path taken apart: the drive and the components below its root, each
-// upper-cased (a to z) and cut to the 8.3 form, "." and ".." resolved.
+// as given (neither cut nor upper-cased: see find_component), "." and ".."
+// resolved.
 struct dos_path {
     uint8_t drive;                   // 0 for A
     std::vector<std::string> parts;  // the last one may be a pattern or a new name
     bool ends_in_separator;          // the text ended in a backslash (or slash)
-    std::string last_given;          // the last component cut to 8.3, its case as given
+    bool ends_in_name;               // the last part was named last, not reached by "." or ".."
 };
 
 // Splits a DOS path (backslash or slash separators; relative to the drive's
@@ -73,7 +74,18 @@ std::string host_join(const std::string& host_dir, const std::string& host_name)
 
 // True for a character a delivered 8.3 name may hold as it stands.
 bool is_plain_name_char(unsigned char c);
-// True when name, with a to z upper-cased, is a valid 8.3 name of plain characters.
+// The 8.3 name a host name or a given path component is in DOS's characters
+// (a to z upper-cased, a UTF-8 character as its code page 437 byte, upper-cased
+// as DOS does, any other byte of 128 or more as that code page byte) into
+// out, and its length; 0 when it is none: too long, two dots, a character no
+// DOS name holds or the code page lacks, or a device name (NUL, CON, AUX,
+// PRN, COM1 to COM4, LPT1 to LPT3, CLOCK$, with any extension).
+size_t dos_name_form(std::string_view name, char out[12]);
+// True when a path component names a DOS device: its base, before any dot,
+// is NUL, CON, AUX, PRN, COM1 to COM4, LPT1 to LPT3 or CLOCK$ in any case.
+bool is_dos_device_name(std::string_view component);
+// True when a host name alone in its directory is delivered under that 8.3
+// name: it is one and either is it byte for byte or holds only plain characters.
 bool is_plain_83_name(const std::string& name);
 // The 8.3-cut form of a DOS name component as DOS reads it, upper-cased
 // unless asked not to ("longfilename.text" becomes "LONGFILE.TEX"); "." and
@@ -107,14 +119,18 @@ inline name_key key_of_name(std::string_view name, int lead = -1)
     return name_key{high, low};
 }
 
-// The DOS names of a directory's host names, in the order given: a plain 8.3
-// name is upper-cased; any other name, and a plain name that an earlier one
-// (in host byte order) already holds, gets the alias BASE~N.EXT with the
-// lowest free N, aliases handed out in host byte order. A name for which no
-// alias is free gets an empty DOS name and is never delivered.
+// The DOS names of a directory's host names, in the order given. A name that
+// is an 8.3 name in DOS's characters (dos_name_form) keeps it when it is that
+// name byte for byte or holds only plain characters; of names alike, the one
+// that is the name byte for byte, else the first in host byte order. Any
+// other name gets the alias BASE~N.EXT with the lowest free N, aliases
+// handed out in host byte order, never a name that an entry has or could
+// have (its dos_name_form). A name for which no alias is free gets an empty
+// DOS name and is never delivered.
 std::vector<std::string> dos_names_for(const std::vector<std::string>& host_names);
 // The same into result, which keeps its capacity from one call to the next.
-void dos_names_for(const std::vector<std::string>& host_names, std::vector<std::string>& result);
+// True when two host names have the same dos_name_form.
+bool dos_names_for(const std::vector<std::string>& host_names, std::vector<std::string>& result);
 
 // What readdir tells about an entry, before any stat.
 enum host_kind : uint8_t { kind_directory, kind_regular, kind_link, kind_other };
@@ -131,6 +147,7 @@ struct host_listing {
     std::string host_dir;
     std::vector<host_entry> entries;
     size_t directory_count;  // entries[0, directory_count) are the subdirectories
+    bool names_clash;        // two host names have the same dos_name_form
 };
 
 // Reads a host directory once. Returns a DOS error (3 when it is not there).
@@ -140,16 +157,23 @@ uint8_t read_listing(const std::string& host_dir, std::shared_ptr<const host_lis
                      int at_directory = -1, const char* at_name = nullptr);
 // The entry with this DOS name, or null.
 const host_entry* find_dos_name(const host_listing& listing, std::string_view dos_name);
+// The entry a path component given back names, or null: the one whose host
+// name it is byte for byte; else, when it is an 8.3 name (dos_name_form), the
+// one with that DOS name; else the first in host byte order whose host name
+// it is without regard to case (a to z). A component that is no 8.3 name is
+// never cut to one, so it names no entry but by its host name.
+const host_entry* find_component(const host_listing& listing, std::string_view given);
 
 // The listing of a host directory as last read, reading it when it is not kept
 // or when fresh is asked for. A few hundred directories are kept, least
 // recently used dropped first.
 uint8_t cached_listing(const std::string& host_dir, bool fresh, std::shared_ptr<const host_listing>& out,
                        int at_directory = -1, const char* at_name = nullptr);
-// Looks a DOS name up in a host directory, reading the directory again once
-// when the kept listing does not hold it (the tree may have changed).
-const host_entry* look_up_name(const std::string& host_dir, const std::string& dos_name,
-                               std::shared_ptr<const host_listing>& holder);
+// Looks a path component up in a host directory (find_component), reading
+// the directory again once when the kept listing does not hold it (the tree
+// may have changed).
+const host_entry* look_up_component(const std::string& host_dir, std::string_view given,
+                                    std::shared_ptr<const host_listing>& holder);
 // Forgets what is kept about one host directory, or about all of them.
 void forget_listing(const std::string& host_dir);
 void forget_all_listings();
@@ -191,7 +215,7 @@ bool delivered_entry(text_view name, delivered_place& out);
 // (a symbolic link is followed to see what it points to); hidden when its
 // host name begins with a dot.
 struct host_details {
-    bool present;  // false when the entry vanished
+    bool present;  // false when the entry vanished or its status cannot be read
     uint8_t attribute;
     uint32_t date_time;
     int32_t size;

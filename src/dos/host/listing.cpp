@@ -122,7 +122,7 @@ uint8_t read_listing(const std::string& host_dir, std::shared_ptr<const host_lis
     }
     hold_directory(host_dir, fd);
 
-    dos_names_for(read_names, read_dos_names);
+    const bool names_clash = dos_names_for(read_names, read_dos_names);
     std::vector<std::string>& dos = read_dos_names;
     // DOS names are unique within a directory, so one sort by kind and name
     // gives the order; it sorts keys, and the entries are moved once.
@@ -141,6 +141,7 @@ uint8_t read_listing(const std::string& host_dir, std::shared_ptr<const host_lis
     for (const keyed& k : order)
         listing->entries.push_back(host_entry{std::move(read_names[k.index]), std::move(dos[k.index]), read_kinds[k.index]});
     listing->directory_count = directories;
+    listing->names_clash = names_clash;
     out = std::move(listing);
     return dos_ok;
 }
@@ -155,6 +156,43 @@ const host_entry* find_dos_name(const host_listing& listing, std::string_view do
         if (it != to && it->dos_name == dos_name) return &*it;
     }
     return nullptr;
+}
+
+static bool same_without_case(const std::string& host_name, std::string_view given)
+{
+    if (host_name.size() != given.size()) return false;
+    for (size_t i = 0; i < given.size(); ++i) {
+        char a = host_name[i], b = given[i];
+        if (a >= 'a' && a <= 'z') a = static_cast<char>(a - 32);
+        if (b >= 'a' && b <= 'z') b = static_cast<char>(b - 32);
+        if (a != b) return false;
+    }
+    return true;
+}
+
+const host_entry* find_component(const host_listing& listing, std::string_view given)
+{
+    // The DOS name first, which is what a walk gives back: it is the entry
+    // unless another entry's host name is the component byte for byte, and
+    // such an entry would have the same dos_name_form (a clash).
+    // A device name names the device, never a host entry (which has an
+    // alias); it has no dos_name_form. A name with a dot but no extension is
+    // the name without it, as on DOS ("MAKEFILE." is MAKEFILE), once no host
+    // name is the component itself.
+    char form[12];
+    size_t form_length = dos_name_form(given, form);
+    if (form_length == 0 && is_dos_device_name(given)) return nullptr;
+    const bool dot_dropped = form_length == 0 && given.size() > 1 && given.back() == '.';
+    if (dot_dropped) form_length = dos_name_form(given.substr(0, given.size() - 1), form);
+    const host_entry* by_dos_name = form_length ? find_dos_name(listing, std::string_view(form, form_length)) : nullptr;
+    if (by_dos_name && ((!listing.names_clash && !dot_dropped) || by_dos_name->host_name == given)) return by_dos_name;
+    const host_entry* folded = nullptr;
+    for (const host_entry& e : listing.entries) {
+        if (e.host_name == given) return &e;
+        if (!by_dos_name && same_without_case(e.host_name, given) && (!folded || e.host_name < folded->host_name))
+            folded = &e;
+    }
+    return by_dos_name ? by_dos_name : folded;
 }
 
 // --- The kept listings ---------------------------------------------------------
@@ -208,14 +246,14 @@ uint8_t cached_listing(const std::string& host_dir, bool fresh, std::shared_ptr<
     return dos_ok;
 }
 
-const host_entry* look_up_name(const std::string& host_dir, const std::string& dos_name,
-                               std::shared_ptr<const host_listing>& holder)
+const host_entry* look_up_component(const std::string& host_dir, std::string_view given,
+                                    std::shared_ptr<const host_listing>& holder)
 {
     const bool was_kept = kept.count(host_dir) != 0;
     if (cached_listing(host_dir, false, holder) != dos_ok) return nullptr;
-    if (const host_entry* e = find_dos_name(*holder, dos_name)) return e;
+    if (const host_entry* e = find_component(*holder, given)) return e;
     if (!was_kept || cached_listing(host_dir, true, holder) != dos_ok) return nullptr;
-    return find_dos_name(*holder, dos_name);
+    return find_component(*holder, given);
 }
 
 void forget_listing(const std::string& host_dir)

@@ -120,7 +120,7 @@ uint8_t dos_find_next(search_record& r)
 }
 
 // The search area holds everything find first and find next tell.
-void dos_complete_entry(dir_entry&) {}
+bool dos_complete_entry(dir_entry&) { return true; }
 
 uint8_t dos_current_drive()
 {
