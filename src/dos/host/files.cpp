@@ -397,7 +397,7 @@ uint8_t host_path_of(text_view name, std::string& host_path)
     dos_path path;
     uint8_t error = parse_dos_path(name, path);
     if (error != dos_ok) return error;
-    if (path.parts.empty() || path.ends_in_separator || path.last_given.empty())
+    if (path.parts.empty() || path.ends_in_separator || !path.ends_in_name)
         return resolve_directory(path, path.parts.size(), host_path);
     file_target t;
     error = find_target(name, t);
