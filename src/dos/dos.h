@@ -80,6 +80,12 @@ uint8_t dos_current_drive();
 // for a root.
 uint8_t dos_current_directory(uint8_t drive, text<255>& directory);
 
+// --- Clock -------------------------------------------------------------------
+
+// Today's date by the system clock (INT 21h 2Ah; the host's local date): year in
+// full, month and day; the time of day is left 00:00:00.
+void dos_get_date(date_time& today);
+
 // --- Handles and files -----------------------------------------------------
 
 // Device information word of a handle (INT 21h 4400h), 0 when the call fails.

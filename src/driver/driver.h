@@ -48,17 +48,28 @@ struct search_option_values {
     bool exec_echo;               // /X1
     bool size_filter_on;          // /Z
     int32_t size_limit;           // /Z
+    bool age_filter_on;           // /N given
+    int32_t age_days;             // /N: n, from -36500 to 36500
+    date_time age_bound;          // /N: 00:00:00 of the day |n| days before today
+    uint8_t exclusion_count;      // /V: name patterns of entries that are no hit and not entered
+    text<12> exclusions[exclusion_capacity];
+    bool depth_limit_on;          // /M given
+    int32_t depth_limit;          // /M: levels of subdirectories entered below the start
+    bool count_on;                // /I given
+    text<15> count_name;          // /I: the variable that receives the number of hits
     uint8_t filespec_count;       // filespecs, at least one once the driver filled them
     text<12> filespecs[filespec_capacity];
     parent_environment parent;    // the calling process's environment block
 };
 extern search_option_values search_options;
 
-// Entries seen and hits: the directory pair (one walk call), the tree, disk and
-// grand sums. Counted only at action code 30 or more.
+// Entries seen and hits, and the entries left out by an exclusion (/V): the
+// directory counts (one walk call), the tree, disk and grand sums. Counted only
+// at action code 30 or more.
 struct counter_pair {
     int32_t files;
     int32_t hits;
+    int32_t skipped;
 };
 struct hit_counter_set {
     counter_pair directory;
@@ -86,8 +97,10 @@ void print_banner(channel& c, text_view version);
 // right-aligned in six characters.
 void hit_percentage(int32_t hits, int32_t files, text_ref out);
 // Three lines to the log: files label and count, hits label and count, and
-// the percentage line ("    ", the percentage, "% hits.").
-void write_count_lines(text_view files_label, text_view hits_label, const counter_pair& pair);
+// the percentage line ("    ", the percentage, "% hits."); with exclusions in
+// force a fourth, the skipped label and count.
+void write_count_lines(text_view files_label, text_view hits_label, text_view skipped_label,
+                       const counter_pair& pair);
 enum totals_kind : uint8_t { totals_tree, totals_disk, totals_grand };
 void write_totals_block(totals_kind kind, const counter_pair& pair);
 

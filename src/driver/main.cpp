@@ -86,7 +86,8 @@ void hit_percentage(int32_t hits, int32_t files, text_ref out)
     while (n > 0) out.append_char(digits[--n]);
 }
 
-void write_count_lines(text_view files_label, text_view hits_label, const counter_pair& pair)
+void write_count_lines(text_view files_label, text_view hits_label, text_view skipped_label,
+                       const counter_pair& pair)
 {
     channel_write(log_file, files_label);
     channel_write_long(log_file, pair.files);
@@ -99,6 +100,10 @@ void write_count_lines(text_view files_label, text_view hits_label, const counte
     channel_write(log_file, "    "_v);
     channel_write(log_file, percentage);
     channel_write_line(log_file, "% hits."_v);
+    if (search_options.exclusion_count == 0) return;
+    channel_write(log_file, skipped_label);
+    channel_write_long(log_file, pair.skipped);
+    channel_line_end(log_file);
 }
 
 static void write_dashes(channel& c)
@@ -113,8 +118,10 @@ void write_totals_block(totals_kind kind, const counter_pair& pair)
                                                  "      Grand total files: "_v};
     static constexpr text_view hit_labels[3] = {"      Tree total hits: "_v, "      Disk total hits: "_v,
                                                 "      Grand total hits: "_v};
+    static constexpr text_view skipped_labels[3] = {"      Tree total skipped: "_v, "      Disk total skipped: "_v,
+                                                    "      Grand total skipped: "_v};
     write_dashes(log_file);
-    write_count_lines(file_labels[kind], hit_labels[kind], pair);
+    write_count_lines(file_labels[kind], hit_labels[kind], skipped_labels[kind], pair);
     channel_line_end(log_file);
     write_dashes(log_file);
 }
@@ -158,7 +165,7 @@ static void search_all_drives()
         }
         if (log_statistics()) {
             write_totals_block(totals_disk, hit_counters.disk);
-            hit_counters.disk = counter_pair{0, 0};
+            hit_counters.disk = counter_pair{0, 0, 0};
         }
     }
     if (log_statistics()) write_totals_block(totals_grand, hit_counters.grand);
@@ -200,10 +207,10 @@ void koz_main()
     // it was, has already ended the run with code 0.
     if (next_reached && search_options.stop_mode == 2) {
         (void)set_parent_variable(search_options.parent, search_options.env_name, text_view());
-        halt_with_code(exit_next_passed_last);
+        end_search(exit_next_passed_last);
     }
     // No hit equalled the start value: the variable must hold the last hit,
     // or the next run would start from the same place again.
     if (search_options.stop_mode == 2 && last_placement_failed) halt_with_code(exit_next_not_placed);
-    halt_with_code(0);
+    end_search(0);
 }

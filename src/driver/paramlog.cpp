@@ -103,6 +103,28 @@ void write_date_filter()
     write_line(switch_text('D', false, true));
 }
 
+// "MM-DD-YYYY", as a /D date is written.
+void write_date(const date_time& d)
+{
+    const uint16_t parts[3] = {d.month, d.day, d.year};
+    for (uint8_t i = 0; i < 3; ++i) {
+        if (i > 0) channel_write_char(log_file, '-');
+        if (parts[i] < 10) channel_write_char(log_file, '0');
+        channel_write_long(log_file, parts[i]);
+    }
+}
+
+void write_age_filter()
+{
+    const search_option_values& o = search_options;
+    write_empty_line();
+    put(o.age_days < 0 ? "  -n, Age filter, before "_v : "  -n, Age filter, on or after "_v);
+    write_date(o.age_bound);
+    put(" 00:00:00, n = "_v);
+    channel_write_long(log_file, o.age_days);
+    write_empty_line();
+}
+
 }  // namespace
 
 void write_parameter_log()
@@ -122,6 +144,14 @@ void write_parameter_log()
         channel_write_char(log_file, ' ');
     }
     write_empty_line();
+    if (o.exclusion_count != 0) {
+        put("Exclusions: "_v);
+        for (uint8_t i = 0; i < o.exclusion_count && i < exclusion_capacity; ++i) {
+            put(o.exclusions[i]);
+            channel_write_char(log_file, ' ');
+        }
+        write_empty_line();
+    }
     write_empty_line();
     write_line("---"_v);
     write_attributes();
@@ -131,7 +161,9 @@ void write_parameter_log()
         write_line(o.contents_text);
     }
     if (o.date_filter_on) write_date_filter();
+    if (o.age_filter_on) write_age_filter();
     if (o.env_on) write_group("  -e, Environment: "_v, o.env_name);
+    if (o.count_on) write_group("  -i, Hit count in: "_v, o.count_name);
     if (o.action_code > 0) {
         write_empty_line();
         put("  -l, Logging with Action code = "_v);
@@ -159,6 +191,12 @@ void write_parameter_log()
 
     write_mode_line(stop_names, 3, o.stop_mode);
     write_mode_line(tree_names, 4, o.tree_mode);
+    if (o.depth_limit_on) {
+        write_empty_line();
+        put("  -m, Depth limit: levels below the start = "_v);
+        channel_write_long(log_file, o.depth_limit);
+        write_empty_line();
+    }
 
     if (o.exec_on) {
         write_empty_line();

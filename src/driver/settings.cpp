@@ -153,6 +153,55 @@ static void take_tree_mode()
     if (search_options.tree_mode == 3 || search_options.tree_mode == 4) search_options.start_path.cut(3);
 }
 
+// A number switch of the added kind: without a number, or with a bare "-",
+// "Value required for -x option"; outside low..high "Invalid value for -x
+// option" (x the switch's small letter).
+static int32_t take_bounded_number(char c, int32_t low, int32_t high)
+{
+    const int32_t n = switch_number(c, false);
+    text<39> message;
+    if (n == number_missing || n == number_dash) {
+        message.assign("Value required for -"_v);
+    } else if (n < low || n > high) {
+        message.assign("Invalid value for -"_v);
+    } else {
+        return n;
+    }
+    message.append_char(static_cast<char>(c + 32));
+    message.append(" option"_v);
+    fail_with_message(message);
+}
+
+// The age (/N): n days back from today's date, whose start is the bound.
+static void take_age()
+{
+    if (!switch_given('N', false)) return;
+    const int32_t n = take_bounded_number('N', -36500, 36500);
+    date_time today;
+    dos_get_date(today);
+    search_options.age_filter_on = true;
+    search_options.age_days = n;
+    search_options.age_bound = days_before(today, static_cast<uint16_t>(n < 0 ? -n : n));
+}
+
+// The hit count's variable (/I): named as /E names are, and never the /E
+// variable itself, whose hit the count would overwrite.
+static void take_count_name()
+{
+    if (!switch_given('I', false)) return;
+    search_option_values& o = search_options;
+    o.count_name.assign(switch_text('I', false, true));
+    if (o.count_name.empty()) fail_with_message("Variable name required for -i option"_v);
+    if (o.env_on) {
+        text<15> hit_name;
+        text<15> count_name;
+        upcase_ascii(o.env_name, hit_name);
+        upcase_ascii(o.count_name, count_name);
+        if (same_text(hit_name, count_name)) fail_with_message("The -i variable cannot be the -e variable"_v);
+    }
+    o.count_on = true;
+}
+
 void build_settings()
 {
     search_option_values& o = search_options;
@@ -227,6 +276,14 @@ void build_settings()
         if (o.size_limit == number_missing || o.size_limit == number_dash)
             fail_with_message("/Z filter size not specified."_v);
     }
+    // 25a-25d: age, exclusions, depth limit, the hit count's variable.
+    take_age();
+    if (switch_given('V', false)) parse_exclusions(switch_text('V', false, true));
+    if (switch_given('M', false)) {
+        o.depth_limit_on = true;
+        o.depth_limit = take_bounded_number('M', 0, 2147483647);
+    }
+    take_count_name();
     // 26: a switch that no step asked for.
     const char unexpected = first_unexpected_switch();
     if (unexpected != 0) {

@@ -11,6 +11,7 @@
 
 bool next_reached;            // stop mode next: the hit equal to the start value has been reported
 bool last_placement_failed;  // the variable could not be set to the latest hit line
+int32_t hit_count;            // hits met by the walk, for /I
 
 // Each failure that the run otherwise passes over gets a warning line on the
 // screen, so that a batch file's user learns why nothing happened; standard
@@ -29,10 +30,10 @@ static void clear_screen_line()
     clear_to_line_end();
 }
 
-[[gnu::noinline]] static void warn_environment_not_set(const env_set_outcome& outcome)
+[[gnu::noinline]] static void warn_environment_not_set(text_view name, const env_set_outcome& outcome)
 {
     channel_write(screen_output, "Warning: cannot set variable "_v);
-    channel_write(screen_output, search_options.env_name);
+    channel_write(screen_output, name);
     switch (outcome.result) {
     case env_set_no_room: channel_write_line(screen_output, ", no room in the caller's environment"_v); break;
     case env_set_not_written:
@@ -60,14 +61,14 @@ static void report_line(text_view line)
         const env_set_outcome placed = place_parent_variable(search_options.parent, search_options.env_name, line);
         last_placement_failed = placed.result != env_set_done;
         if (last_placement_failed) {
-            warn_environment_not_set(placed);
+            warn_environment_not_set(search_options.env_name, placed);
             // A next loop whose variable keeps its old value would run the
             // same step again for ever: when the hit that ends the run
             // cannot be placed, the run ends with a code of its own.
             if (search_options.stop_mode == 2 && next_reached) halt_with_code(exit_next_not_placed);
         }
     }
-    if (search_options.stop_mode == 1 || next_reached) halt_with_code(0);
+    if (search_options.stop_mode == 1 || next_reached) end_search(0);
     // env_current_value holds the whole start value (as many characters as a
     // hit line), so the full line is compared exactly and a next loop over
     // lines longer than 79 characters still advances.
@@ -140,8 +141,20 @@ void run_command(text_view line)
     if (error != dos_ok) warn_command_not_started(error);
 }
 
+void end_search(uint8_t code)
+{
+    if (search_options.count_on) {
+        text<15> count;
+        long_to_text(hit_count, count);
+        const env_set_outcome placed = place_parent_variable(search_options.parent, search_options.count_name, count);
+        if (placed.result != env_set_done) warn_environment_not_set(search_options.count_name, placed);
+    }
+    halt_with_code(code);
+}
+
 void process_hit(text_view directory, const dir_entry& entry)
 {
+    ++hit_count;
     clear_screen_line();
     text<127> line;
     format_hit_line(entry, directory, search_options.report_style, line);
@@ -166,6 +179,7 @@ void process_hit(text_view directory, const dir_entry& entry)
 
 void process_hit_second_level(text_view directory, const dir_entry& entry)
 {
+    ++hit_count;
     text<255> filespec;
     derive_second_level_filespec(directory, entry, filespec);
     // A filespec without drive and directory names the current directory of

@@ -37,6 +37,11 @@ void expand_template(text_view template_text, const dir_entry& entry, text_view 
 
 extern bool next_reached;            // stop mode next: the start value's hit was reported
 extern bool last_placement_failed;   // the variable could not be set to the latest hit line
+extern int32_t hit_count;            // the hits of this run, each counted once, second level or not
+
+// The normal end of a search, all searched or a stop mode's own end (codes 0
+// and 18): with /I the hit count goes to its variable, then the run halts.
+[[noreturn]] void end_search(uint8_t code);
 
 void process_hit(text_view directory, const dir_entry& entry);
 void process_hit_second_level(text_view directory, const dir_entry& entry);

@@ -161,3 +161,80 @@ bool parse_filter_date(text_view t, date_time& d)
     d.day = day;
     return true;
 }
+
+// --- Age -----------------------------------------------------------------------
+
+// The days of a month as the clock counts them: every fourth year is a leap
+// year, but not the centuries that 400 does not divide.
+static uint8_t calendar_days_in_month(uint16_t month, uint16_t year)
+{
+    if (month == 2 && year % 100 == 0 && year % 400 != 0) return 28;
+    return days_in_month(month, year);
+}
+
+date_time days_before(const date_time& today, uint16_t n)
+{
+    date_time d{today.year, today.month, today.day, 0, 0, 0};
+    // A month at a time: from day d back to the last day of the month before
+    // is d days.
+    while (n >= d.day && d.year > 1) {
+        n = static_cast<uint16_t>(n - d.day);
+        if (d.month > 1) {
+            --d.month;
+        } else {
+            d.month = 12;
+            --d.year;
+        }
+        d.day = calendar_days_in_month(d.month, d.year);
+    }
+    if (n < d.day) d.day = static_cast<uint16_t>(d.day - n);
+    return d;
+}
+
+bool age_passes(const dir_entry& entry)
+{
+    if (!search_options.age_filter_on) return true;
+    const bool before = date_time_before(unpack_date_time(entry.date_time), search_options.age_bound);
+    return search_options.age_days < 0 ? before : !before;
+}
+
+// --- Exclusions ----------------------------------------------------------------
+
+[[noreturn]] static void fail_on_exclusion(text_view what, text_view item)
+{
+    text<79> message;
+    message.assign(what);
+    message.append(item);
+    fail_with_message(message);
+}
+
+void parse_exclusions(text_view t)
+{
+    // Blanks around an item do not count, and an empty item (";;", a ";" at
+    // the end) is no item.
+    uint8_t count = 0;
+    uint16_t i = 0;
+    while (i <= t.length) {
+        const uint16_t start = i;
+        while (i < t.length && t[i] != ';') ++i;
+        const text_view item = trim_blanks(text_view(t.chars + start, static_cast<uint16_t>(i - start)));
+        ++i;
+        if (item.empty()) continue;
+        for (uint16_t k = 0; k < item.length; ++k)
+            if (item[k] == ':' || item[k] == '\\' || item[k] == '/')
+                fail_on_exclusion("Drive or directory in -v option: "_v, item);
+        if (item.length > filespec_length) fail_on_exclusion("Filespec too long in -v option: "_v, item);
+        if (count == exclusion_capacity) fail_with_message("More than 8 filespecs in -v option"_v);
+        search_options.exclusions[count].assign(item);
+        ++count;
+    }
+    if (count == 0) fail_with_message("Filespec list required for -v option"_v);
+    search_options.exclusion_count = count;
+}
+
+bool name_is_excluded(text_view name)
+{
+    for (uint8_t k = 0; k < search_options.exclusion_count && k < exclusion_capacity; ++k)
+        if (name_matches_pattern(name, search_options.exclusions[k])) return true;
+    return false;
+}

@@ -22,7 +22,7 @@ bool complete_entry_for_filters(dir_entry& entry)
 {
     if (entry.pending_details == 0) return true;
     if (!(search_options.attr_mask & attr_read_only) && search_options.date_mode == 0 &&
-        !search_options.size_filter_on)
+        !search_options.age_filter_on && !search_options.size_filter_on)
         return true;
     for (uint8_t k = 0; k < search_options.filespec_count && k < filespec_capacity; ++k)
         if (name_matches_pattern(entry.name, search_options.filespecs[k])) return dos_complete_entry(entry);
@@ -47,6 +47,7 @@ bool entry_passes_filters(const dir_entry& entry, text_view filespec, text_view 
     if (!filespec_matches(entry.name, filespec)) return false;
     if (!attributes_pass(entry)) return false;
     if (!date_passes(entry)) return false;
+    if (!age_passes(entry)) return false;
     if (!size_passes(entry)) return false;
     if (search_options.contents_on && !contents_pass(entry, directory)) return false;
     return true;

@@ -47,5 +47,18 @@ bool attributes_pass(const dir_entry& entry);
 bool date_passes(const dir_entry& entry);
 bool size_passes(const dir_entry& entry);
 
+// Age (/N): the date n days before today (the calendar's days, leap years by the
+// Gregorian rule, as the clock keeps them), at 00:00:00; n from 0 on.
+date_time days_before(const date_time& today, uint16_t n);
+// With /N: n >= 0 passes the entries dated on or after age_bound, n < 0 those
+// dated before it.
+bool age_passes(const dir_entry& entry);
+
+// Exclusions (/V): the list of name patterns, ";" between them, into
+// search_options.exclusions; a wrong list ends the run with a message.
+void parse_exclusions(text_view t);
+// True when the name matches one of the exclusions.
+bool name_is_excluded(text_view name);
+
 // Contents filter: true when the file holds the search text.
 bool filescan_contents(text_view file_name, text_view search_text);

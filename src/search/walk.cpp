@@ -34,7 +34,8 @@ static char walk_path[255];  // the path of the directory being walked, and of i
     channel_write(log_file, directory);
     channel_write_line(log_file, ":"_v);
     channel_line_end(log_file);
-    write_count_lines("      Directory total files: "_v, "      Directory total hits: "_v, counts);
+    write_count_lines("      Directory total files: "_v, "      Directory total hits: "_v,
+                      "      Directory total skipped: "_v, counts);
     channel_line_end(log_file);
 }
 
@@ -42,6 +43,7 @@ static void add_pair(counter_pair& sum, const counter_pair& counts)
 {
     sum.files += counts.files;
     sum.hits += counts.hits;
+    sum.skipped += counts.skipped;
 }
 
 [[gnu::noinline]] static void write_recursion_text(text_view directory)
@@ -63,6 +65,13 @@ static void show_directory(text_view directory)
     clear_to_line_end();
 }
 
+// With /M, the subdirectories of a directory are entered only while the
+// levels below the start stay within the limit; the start directory is level 0.
+static bool below_depth_limit()
+{
+    return !search_options.depth_limit_on || walk_depth <= search_options.depth_limit;
+}
+
 void recurs_dir_search(text_view directory)
 {
     uint16_t length = directory.length < sizeof walk_path ? directory.length : sizeof walk_path;
@@ -77,7 +86,7 @@ void recurs_dir_search(text_view directory)
         return;
     }
     if (log_actions()) write_trace(") Entered recurs_dir_search "_v, here);
-    counter_pair counts{0, 0};
+    counter_pair counts{0, 0, 0};
     bool first_hit_pending = true;
     if (search_options.show_recursion) show_directory(here);
 
@@ -89,10 +98,17 @@ void recurs_dir_search(text_view directory)
             error = dos_find_next(record);
             continue;
         }
+        // An excluded entry is no hit, and an excluded directory is not entered.
+        if (search_options.exclusion_count != 0 && name_is_excluded(entry.name)) {
+            if (log_statistics()) ++counts.skipped;
+            error = dos_find_next(record);
+            continue;
+        }
         if (entry.attribute & attr_directory) {
             // A subdirectory whose path would not fit is not entered; the
             // platform never delivers one on DOS, where paths are far shorter.
-            if (search_options.tree_mode != 1 && length + entry.name.length + 1u <= sizeof walk_path) {
+            if (search_options.tree_mode != 1 && below_depth_limit() &&
+                length + entry.name.length + 1u <= sizeof walk_path) {
                 for (uint8_t i = 0; i < entry.name.length; ++i) walk_path[length + i] = entry.name.chars[i];
                 walk_path[length + entry.name.length] = '\\';
                 recurs_dir_search(text_view(walk_path, static_cast<uint16_t>(length + entry.name.length + 1)));

@@ -17,6 +17,10 @@ constexpr uint8_t parameter_capacity = 31;
 constexpr uint8_t filespec_capacity = 15;
 constexpr uint8_t filespec_length = 12;
 
+// Exclusions (/V): a handful of name patterns is what a batch file leaves out
+// of a backup or a listing; each is one DOS name pattern.
+constexpr uint8_t exclusion_capacity = 8;
+
 // The tokenizer collects at most 128 characters into one token, and at most 35
 // characters of a number text are converted.
 constexpr uint8_t token_capacity = 128;

@@ -150,6 +150,16 @@ uint8_t dos_current_directory(uint8_t drive, text<255>& directory)
     return dos_ok;
 }
 
+// --- Clock -------------------------------------------------------------------
+
+void dos_get_date(date_time& today)
+{
+    real_registers r{};
+    r.ax = 0x2A00;
+    call_dos(r);
+    today = date_time{r.cx, static_cast<uint16_t>(r.dx >> 8), static_cast<uint16_t>(r.dx & 0xFF), 0, 0, 0};
+}
+
 // --- Handles and files -----------------------------------------------------
 
 uint16_t dos_device_info(uint16_t handle)
