@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "driver/driver.h"
 #include "search/search.h"
@@ -102,7 +103,7 @@ void show_screen_capture()
     std::fflush(stderr);
 }
 
-void parse_with_screen_captured(const char* text)
+void capture_screen()
 {
     // Channels left failed by tests that ran earlier in the same process
     // would add their warnings to the halt text.
@@ -110,6 +111,11 @@ void parse_with_screen_captured(const char* text)
     standard_output = channel{};
     assign_handle_channel(screen_output, 0xFFF0, screen_capture, sizeof screen_capture - 1, "\n"_v);
     dos_install_exit_procedure(show_screen_capture);
+}
+
+void parse_with_screen_captured(const char* text)
+{
+    capture_screen();
     parse_attribute_filter(view_of(text));
 }
 
@@ -356,6 +362,149 @@ TEST_F(SearchFilters, NoDateSwitchPassesEveryDate)
 {
     EXPECT_TRUE(date_passes(entry_with(0, 0, 0)));
     EXPECT_TRUE(date_passes(entry_with(0, 0, pack_date_time(2107, 12, 31, 23, 59, 58))));
+}
+
+// --- Age -----------------------------------------------------------------------
+
+std::string date_string(const date_time& d)
+{
+    char out[40];
+    std::snprintf(out, sizeof out, "%04u-%02u-%02u %02u:%02u:%02u", d.year, d.month, d.day, d.hour, d.minute,
+                  d.second);
+    return out;
+}
+
+TEST_F(SearchFilters, DaysBeforeCountsCalendarDays)
+{
+    const struct {
+        date_time today;
+        uint16_t n;
+        const char* want;
+    } cases[] = {
+        {{2026, 12, 25, 0, 0, 0}, 0, "2026-12-25 00:00:00"},
+        {{2026, 12, 25, 0, 0, 0}, 1, "2026-12-24 00:00:00"},
+        {{2026, 12, 25, 0, 0, 0}, 24, "2026-12-01 00:00:00"},
+        {{2026, 12, 25, 0, 0, 0}, 25, "2026-11-30 00:00:00"},
+        {{2026, 1, 1, 0, 0, 0}, 1, "2025-12-31 00:00:00"},
+        {{2024, 3, 1, 0, 0, 0}, 1, "2024-02-29 00:00:00"},
+        {{2023, 3, 1, 0, 0, 0}, 1, "2023-02-28 00:00:00"},
+        // 2000 is a leap year, 2100 is not.
+        {{2000, 3, 1, 0, 0, 0}, 1, "2000-02-29 00:00:00"},
+        {{2100, 3, 1, 0, 0, 0}, 1, "2100-02-28 00:00:00"},
+        {{2026, 12, 25, 0, 0, 0}, 365, "2025-12-25 00:00:00"},
+        // 36500 days are a hundred years less the 25 leap days between.
+        {{2026, 12, 25, 0, 0, 0}, 36500, "1927-01-19 00:00:00"},
+        {{1980, 1, 1, 0, 0, 0}, 36500, "1880-01-25 00:00:00"},
+        // Only the date of today counts, never a time of day.
+        {{2026, 12, 25, 23, 59, 58}, 0, "2026-12-25 00:00:00"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(date_string(days_before(c.today, c.n)), c.want) << c.n;
+}
+
+void select_age(int32_t n, const date_time& today)
+{
+    search_options.age_filter_on = true;
+    search_options.age_days = n;
+    search_options.age_bound = days_before(today, static_cast<uint16_t>(n < 0 ? -n : n));
+}
+
+TEST_F(SearchFilters, AgePassesFromMidnightOnAndItsComplementBefore)
+{
+    const date_time today{2026, 12, 25, 0, 0, 0};
+    const struct {
+        int32_t n;
+        uint32_t stamp;
+        bool passes;
+    } cases[] = {
+        {0, pack_date_time(2026, 12, 25, 0, 0, 0), true},
+        {0, pack_date_time(2026, 12, 24, 23, 59, 58), false},
+        {0, pack_date_time(2026, 12, 26, 8, 0, 0), true},  // a file dated after today still passes
+        {1, pack_date_time(2026, 12, 24, 0, 0, 0), true},
+        {1, pack_date_time(2026, 12, 23, 23, 59, 58), false},
+        {-1, pack_date_time(2026, 12, 24, 0, 0, 0), false},
+        {-1, pack_date_time(2026, 12, 23, 23, 59, 58), true},
+        {-1, pack_date_time(1980, 1, 1, 0, 0, 0), true},
+        {36500, pack_date_time(1980, 1, 1, 0, 0, 0), true},
+        {-36500, pack_date_time(2107, 12, 31, 23, 59, 58), false},
+    };
+    for (const auto& c : cases) {
+        select_age(c.n, today);
+        EXPECT_EQ(age_passes(entry_with(0, 0, c.stamp)), c.passes) << "n " << c.n << " " << c.stamp;
+    }
+    // /N-n passes exactly what /Nn leaves out.
+    for (int32_t n : {1, 2, 30}) {
+        for (uint32_t stamp : {pack_date_time(2026, 12, 24, 0, 0, 0), pack_date_time(2026, 11, 25, 23, 59, 58),
+                               pack_date_time(2026, 12, 23, 12, 0, 0)}) {
+            select_age(n, today);
+            const bool kept = age_passes(entry_with(0, 0, stamp));
+            select_age(-n, today);
+            EXPECT_NE(age_passes(entry_with(0, 0, stamp)), kept) << n << " " << stamp;
+        }
+    }
+}
+
+TEST_F(SearchFilters, NoAgeSwitchPassesEveryDate)
+{
+    EXPECT_TRUE(age_passes(entry_with(0, 0, 0)));
+}
+
+// --- Exclusions ----------------------------------------------------------------
+
+TEST_F(SearchFilters, ExclusionListIntoItsPatterns)
+{
+    const struct {
+        const char* text;
+        std::vector<std::string> patterns;
+    } cases[] = {
+        {"*.BAK", {"*.BAK"}},
+        {"*.bak;TEMP", {"*.bak", "TEMP"}},
+        {" *.BAK ; TEMP ;", {"*.BAK", "TEMP"}},
+        {";;A;;B;", {"A", "B"}},
+        {"1;2;3;4;5;6;7;8", {"1", "2", "3", "4", "5", "6", "7", "8"}},
+        {"ABCDEFGH.TXT", {"ABCDEFGH.TXT"}},
+    };
+    for (const auto& c : cases) {
+        search_options = search_option_values{};
+        parse_exclusions(view_of(c.text));
+        ASSERT_EQ(search_options.exclusion_count, c.patterns.size()) << c.text;
+        for (size_t i = 0; i < c.patterns.size(); ++i)
+            EXPECT_EQ(std::string(search_options.exclusions[i].chars, search_options.exclusions[i].length), c.patterns[i])
+                << c.text;
+    }
+}
+
+TEST_F(SearchFilters, ExclusionsMatchAsFilespecsDo)
+{
+    parse_exclusions("*.BAK;TEMP;?.C"_v);
+    for (const char* name : {"A.BAK", "TEMP", "TEMP.TXT", "X.C"}) EXPECT_TRUE(name_is_excluded(view_of(name))) << name;
+    for (const char* name : {"A.BA", "TEMPS", "XY.C", "BAK"}) EXPECT_FALSE(name_is_excluded(view_of(name))) << name;
+}
+
+void parse_exclusions_captured(const char* text)
+{
+    capture_screen();
+    parse_exclusions(view_of(text));
+}
+
+TEST_F(SearchFilters, ExclusionListErrorsHaltWithTheirMessage)
+{
+    const attribute_error_case cases[] = {
+        {"", "Filespec list required for -v option"},
+        {" ; ;", "Filespec list required for -v option"},
+        {"1;2;3;4;5;6;7;8;9", "More than 8 filespecs in -v option"},
+        {"*.BAK;C:*.TMP", "Drive or directory in -v option: C:*.TMP"},
+        {"TEMP\\*.*", "Drive or directory in -v option: TEMP\\*.*"},
+        {"ABCDEFGHI.TXT", "Filespec too long in -v option: ABCDEFGHI.TXT"},
+    };
+    for (const auto& c : cases) {
+        // The message as a pattern: every character taken literally.
+        std::string pattern;
+        for (const char* p = c.message; *p; ++p) {
+            if (std::string("\\^$.|?*+()[]{}").find(*p) != std::string::npos) pattern += '\\';
+            pattern += *p;
+        }
+        EXPECT_DEATH(parse_exclusions_captured(c.text), pattern + "\r?\n\r?\nHalted by user") << c.text;
+    }
 }
 
 }  // namespace
