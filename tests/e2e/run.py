@@ -35,6 +35,7 @@ import subprocess
 import sys
 import tempfile
 import threading
+import time
 import tomllib
 from pathlib import Path
 
@@ -481,12 +482,30 @@ def parse_hex(text, where: str) -> bytes:
 
 
 def parse_time(text) -> int:
-    """Seconds since 1970 of a "YYYY-MM-DD HH:MM:SS" time taken as UTC."""
+    """Seconds since 1970 of a "YYYY-MM-DD HH:MM:SS" time taken as UTC; the
+    date may be "today" or "today-N" (N days before), by the clock now."""
+    m = re.fullmatch(r"today(?:-(\d+))? (.*)", text) if isinstance(text, str) else None
+    if m:
+        day = datetime.datetime.now(datetime.timezone.utc).date() - datetime.timedelta(days=int(m.group(1) or 0))
+        text = f"{day.isoformat()} {m.group(2)}"
     try:
         t = datetime.datetime.strptime(text, "%Y-%m-%d %H:%M:%S")
     except (TypeError, ValueError):
-        raise CaseError(f"time {text!r}: expected YYYY-MM-DD HH:MM:SS") from None
+        raise CaseError(f"time {text!r}: expected YYYY-MM-DD HH:MM:SS, today or today-N HH:MM:SS") from None
     return calendar.timegm(t.timetuple())
+
+
+def uses_today(tree: dict) -> bool:
+    return any(isinstance(v, dict) and str(v.get("time", "")).startswith("today") for v in tree.values())
+
+
+def wait_past_midnight() -> None:
+    """A tree dated by today must be searched on the same day: close to
+    midnight (UTC, the local time of both builds) the case waits for the next day."""
+    now = datetime.datetime.now(datetime.timezone.utc)
+    left = 86400 - (now.hour * 3600 + now.minute * 60 + now.second + now.microsecond / 1e6)
+    if left < 120:
+        time.sleep(left + 1)
 
 
 def file_contents(value) -> bytes:
@@ -541,6 +560,8 @@ def build_tree(root: Path, tree: dict) -> None:
     one of them its time (directories last, deepest first, since creating an
     entry changes its directory's time)."""
     root.mkdir(parents=True, exist_ok=True)
+    if uses_today(tree):
+        wait_past_midnight()
     dirs: dict[Path, int] = {root: parse_time(DEFAULT_TIME)}
     files: list[tuple[Path, int, bool]] = []
     unreadable: list[Path] = []
