@@ -95,4 +95,25 @@ TEST(HelpDocument, SyntaxBlockAndAnEntryForEverySwitch)
         EXPECT_TRUE(has_line_starting(std::string("        ") + code + "  ")) << code;
 }
 
+TEST(HelpDocument, TheAddedSwitchesHaveASectionAfterTheClassicOnes)
+{
+    const std::vector<std::string>& lines = document();
+    auto heading_at = [&](const std::string& heading) {
+        const std::string line = std::string((72 - heading.size()) / 2, ' ') + heading;
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (lines[i] == line) return i;
+        return lines.size();
+    };
+    const size_t activity = heading_at("ACTIVITY SECTION");
+    const size_t added = heading_at("SELECTION AND COUNT");
+    const size_t examples = heading_at("EXAMPLES");
+    ASSERT_LT(activity, added);
+    ASSERT_LT(added, examples);
+    for (const char* entry : {"   /Nn  ", "   /V=<filespecs>  ", "   /Mn  ", "   /I=<name>  "}) {
+        size_t at = added;
+        while (at < examples && lines[at].compare(0, std::string(entry).size(), entry) != 0) ++at;
+        EXPECT_LT(at, examples) << entry;
+    }
+}
+
 }  // namespace

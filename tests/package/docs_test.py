@@ -31,7 +31,7 @@ def accepted_switches() -> list[str]:
     if "usage_requested()" in code:
         found.add("?")
     # The extraction itself must not lose a switch the program is known to take.
-    known = set("*?@ACcDEHKLOPRSTUXZ")
+    known = set("*?@ACcDEHIKLMNOPRSTUVXZ")
     check(known <= found, f"the switches found in the sources lack {''.join(sorted(known - found))}")
     return sorted(found)
 
