@@ -192,6 +192,9 @@ static void take_count_name()
     search_option_values& o = search_options;
     o.count_name.assign(switch_text('I', false, true));
     if (o.count_name.empty()) fail_with_message("Variable name required for -i option"_v);
+    // "=" ends a name in the block: COUNT=X would set another variable.
+    for (uint8_t i = 0; i < o.count_name.length; ++i)
+        if (o.count_name[i] == '=') fail_with_message("Invalid variable name for -i option: it holds \"=\""_v);
     if (o.env_on) {
         text<15> hit_name;
         text<15> count_name;
