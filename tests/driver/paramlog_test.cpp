@@ -209,4 +209,63 @@ TEST(ParameterLog, OptionalGroups)
     }
 }
 
+// The switches beyond the classic set: each after the lines of its group.
+const group_case added_group_cases[] = {
+    {"age, on or after, after the attributes", "/N1 /L20", [](search_option_values& o) {
+         o.age_filter_on = true;
+         o.age_days = 1;
+         o.age_bound = date_time{2026, 12, 24, 0, 0, 0};
+     },
+     "Share        - Don't care\r\n\r\n  -n, Age filter, on or after 12-24-2026 00:00:00, n = 1\r\n\r\n  -l,"},
+    {"age, before, after the date filter", "/D-1=01-01-93 /N-2 /L20", [](search_option_values& o) {
+         o.date_filter_on = true;
+         o.date_mode = 2;
+         o.age_filter_on = true;
+         o.age_days = -2;
+         o.age_bound = date_time{1999, 3, 7, 0, 0, 0};
+     },
+     "  -d, Date filter before 01-01-93\r\n\r\n  -n, Age filter, before 03-07-1999 00:00:00, n = -2\r\n\r\n  -l,"},
+    {"exclusions after the filespecs", "*.* /V=*.BAK;TEMP /L20", [](search_option_values& o) {
+         o.exclusion_count = 2;
+         o.exclusions[0].assign("*.BAK"_v);
+         o.exclusions[1].assign("TEMP"_v);
+     },
+     "Filespecs: *.* \r\nExclusions: *.BAK TEMP \r\n\r\n---\r\n"},
+    {"hit count after the environment", "/E=HIT /I=COUNT /L20", [](search_option_values& o) {
+         o.env_on = true;
+         o.env_name.assign("HIT"_v);
+         o.count_on = true;
+         o.count_name.assign("COUNT"_v);
+     },
+     "\r\n\r\n  -e, Environment: HIT\r\n\r\n  -i, Hit count in: COUNT\r\n\r\n  -l,"},
+    {"hit count without the environment", "/I=COUNT /L20", [](search_option_values& o) {
+         o.count_on = true;
+         o.count_name.assign("COUNT"_v);
+     },
+     "Share        - Don't care\r\n\r\n  -i, Hit count in: COUNT\r\n\r\n  -l,"},
+    {"depth after the tree mode", "/T1 /M2 /X=x /L20", [](search_option_values& o) {
+         o.tree_mode = 2;
+         o.depth_limit_on = true;
+         o.depth_limit = 2;
+         o.exec_on = true;
+         o.exec_command.assign("x"_v);
+     },
+     "  -t, Subtree search\r\n\r\n  -m, Depth limit: levels below the start = 2\r\n\r\n  -x,"},
+};
+
+TEST(ParameterLog, AddedSwitchGroups)
+{
+    for (const group_case& c : added_group_cases) {
+        plain_settings();
+        c.set(search_options);
+        const std::string report = report_for(c.line);
+        EXPECT_NE(report.find(c.expected), std::string::npos) << c.what << "\n" << report;
+    }
+    // Without them the report is as it was: no line of theirs.
+    plain_settings();
+    const std::string report = report_for(" /L20");
+    for (const char* absent : {"Exclusions:", "  -n,", "  -i,", "  -m,"})
+        EXPECT_EQ(report.find(absent), std::string::npos) << absent;
+}
+
 }  // namespace
