@@ -1,19 +1,74 @@
 #!/usr/bin/env python3
 """The DOS figures: KOZ.COM's file size, and the largest free memory block a
 program sees at the DOS prompt and while KOZ.COM runs it as its /X command,
-measured in DOSBox (memsize 16, DOSBox's default) with MEMFREE.COM, which
-prints the largest free block in bytes.
+measured with MEMFREE.COM, which prints the largest free block in bytes: in
+DOSBox (memsize 16, DOSBox's default) and under FreeDOS in QEMU (16 MiB, the
+kernel and FreeCOM of the FreeDOS target of the end-to-end tests; there the
+/X command runs in a second FreeCOM). FreeDOS is left out, saying why, when
+its files or QEMU are missing.
 
-    python3 bench/dosmem.py [--com build/KOZ.COM] [--helpers build/dos-helpers]
+    python3 bench/dosmem.py [--com build/KOZ.COM] [--helpers build/dos-helpers] [--freedos DIR]
 """
 import argparse
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
 from pathlib import Path
 
 TOP = Path(__file__).resolve().parents[1]
+sys.path.insert(0, str(TOP / "tests" / "e2e"))
+import freedos  # noqa: E402  (the FAT disks and the boot diskette of the FreeDOS target)
+
+RUN_BAT = b"@echo off\r\nMEMFREE > PROMPT.OUT\r\nKOZ *.TXT /O0 /X=MEMFREE > CHILD.OUT\r\n"
+
+
+def number(path):
+    if not path.exists():
+        return None
+    words = [w for w in path.read_bytes().decode("ascii", "replace").split() if w.isdigit()]
+    return int(words[-1]) if words else None
+
+
+def freedos_figures(com, helpers, place):
+    """(prompt, child) under FreeDOS, or None and why not."""
+    system, why = freedos.find_system(place)
+    if system is None:
+        return None, why
+    with tempfile.TemporaryDirectory() as scratch:
+        d = Path(scratch)
+        tree = d / "tree"
+        tree.mkdir()
+        (tree / "KOZ.COM").write_bytes(com.read_bytes())
+        (tree / "MEMFREE.COM").write_bytes((helpers / "MEMFREE.COM").read_bytes())
+        (tree / "ONE.TXT").write_bytes(b"x\r\n")
+        (tree / "MEM.BAT").write_bytes(RUN_BAT)
+        target = freedos.make_disk(d / "c.img", "C_DRIVE", 0)
+        freedos.fill_disk(target, tree, {})
+        files = d / "a"
+        files.mkdir()
+        (files / "RUN.BAT").write_bytes(b"@echo off\r\nC:\r\nCALL MEM.BAT\r\n")
+        freedos.make_diskette(d / "a.img", system, files)
+        argv = ["qemu-system-i386", "-display", "none", "-m", "16", "-no-reboot", "-icount", freedos.ICOUNT,
+                "-nic", "none", "-serial", "none", "-parallel", "none", "-monitor", "none",
+                "-drive", f"file={d / 'a.img'},format=raw,if=floppy,index=0", "-boot", "a",
+                "-drive", f"file={d / 'c.img'},format=raw,if=ide,index=0,media=disk",
+                "-device", "isa-debug-exit,iobase=0xf4,iosize=0x04"]
+        subprocess.run(argv, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                       timeout=120, check=False)
+        out = d / "out"
+        freedos.copy_out(target, out)
+        return (number(out / "PROMPT.OUT"), number(out / "CHILD.OUT")), ""
+
+
+def report(where, prompt, child):
+    if prompt is None or child is None:
+        print(f"{where}: no figures (the run did not write them)")
+        return
+    print(f"{where}: largest free block at the prompt: {prompt} bytes ({prompt / 1024:.1f} KiB)")
+    print(f"{where}: largest free block for a /X child: {child} bytes ({child / 1024:.1f} KiB)")
+    print(f"{where}: held by KOZ.COM and the command interpreter it starts: {prompt - child} bytes")
 CONF = "[sdl]\noutput=surface\n[dosbox]\nmemsize=16\n[cpu]\ncore=normal\ncycles=max\n" \
        "[mixer]\nnosound=true\n[speaker]\npcspeaker=false\n"
 
@@ -22,6 +77,7 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--com", default=str(TOP / "build" / "KOZ.COM"))
     ap.add_argument("--helpers", default=str(TOP / "build" / "dos-helpers"))
+    ap.add_argument("--freedos", type=Path)
     opts = ap.parse_args()
     com = Path(opts.com)
     with tempfile.TemporaryDirectory() as scratch:
@@ -29,24 +85,20 @@ def main():
         (d / "KOZ.COM").write_bytes(com.read_bytes())
         (d / "MEMFREE.COM").write_bytes((Path(opts.helpers) / "MEMFREE.COM").read_bytes())
         (d / "ONE.TXT").write_bytes(b"x\r\n")
-        (d / "RUN.BAT").write_bytes(b"@echo off\r\nMEMFREE > PROMPT.OUT\r\n"
-                                    b"KOZ *.TXT /O0 /X=MEMFREE > CHILD.OUT\r\n")
+        (d / "RUN.BAT").write_bytes(RUN_BAT)
         (d / "dosbox.conf").write_text(CONF)
         env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy", HOME=scratch)
         subprocess.run(["dosbox", "-conf", str(d / "dosbox.conf"), "-noconsole", "-c", f'mount c "{d}"',
                         "-c", "c:", "-c", "call RUN.BAT", "-c", "exit"],
                        env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120, check=False)
-
-        def number(name):
-            words = [w for w in (d / name).read_bytes().decode("ascii", "replace").split() if w.isdigit()]
-            return int(words[-1]) if words else None
-
-        prompt, child = number("PROMPT.OUT"), number("CHILD.OUT")
-    size = com.stat().st_size
-    print(f"KOZ.COM: {size} bytes")
-    print(f"largest free block at the prompt: {prompt} bytes ({prompt / 1024:.1f} KiB)")
-    print(f"largest free block for a /X child: {child} bytes ({child / 1024:.1f} KiB)")
-    print(f"held by KOZ.COM and the command interpreter it starts: {prompt - child} bytes")
+        prompt, child = number(d / "PROMPT.OUT"), number(d / "CHILD.OUT")
+    print(f"KOZ.COM: {com.stat().st_size} bytes")
+    report("DOSBox", prompt, child)
+    figures, why = freedos_figures(com, Path(opts.helpers), opts.freedos)
+    if figures is None:
+        print(f"FreeDOS: left out: {why}")
+    else:
+        report("FreeDOS", *figures)
     return 0 if child is not None and child >= 560 * 1024 else 1
 
 
