@@ -2,9 +2,12 @@
 //
 // The file is read once from its start through one static buffer, and the
 // scan stops at the first occurrence. The match is the prefix-function
-// method: every byte is looked at once, and the length of the text matched so
-// far carries over from one buffer to the next, so an occurrence that begins
-// inside an earlier partial match or straddles two reads is found.
+// method: the length of the text matched so far carries over from one buffer
+// to the next, so an occurrence that begins inside an earlier partial match
+// or straddles two reads is found. Where no vectors are at hand (DOS), the
+// bytes between are passed over by the last byte of each window of the
+// text's length (the skip scan below), and the prefix function reads only
+// the start and the end of a buffer.
 #include "search/contents_scan.h"
 
 #include "diag/diag.h"
@@ -24,6 +27,24 @@ void prepare_contents_matcher(contents_matcher& m, text_view search_text, bool c
         m.text[i] = c;
     }
     if (m.length == 0) return;
+    // The skip table: the distance from the last place of a character among
+    // the first length - 1 to the end of the text.
+    for (uint16_t c = 0; c < 256; ++c) m.shift[c] = m.length;
+    for (uint8_t i = 0; i + 1 < m.length; ++i) {
+        const uint8_t c = m.text[i];
+        const uint8_t distance = static_cast<uint8_t>(m.length - 1 - i);
+        m.shift[c] = distance;
+        if (m.fold_case && c >= 'A' && c <= 'Z') m.shift[c + 32] = distance;
+    }
+    for (uint8_t i = 0; i < m.length; ++i) {
+        const uint8_t c = m.text[i];
+        m.spread[i] = m.fold_case && c >= 'A' && c <= 'Z' ? 0x20 : 0;
+        m.key[i] = static_cast<uint8_t>(c | m.spread[i]);
+    }
+    const uint8_t last = m.text[m.length - 1];
+    m.last_shift = m.shift[last];
+    m.shift[last] = 0;
+    if (m.fold_case && last >= 'A' && last <= 'Z') m.shift[last + 32] = 0;
     m.failure[0] = 0;
     uint8_t k = 0;
     for (uint8_t i = 1; i < m.length; ++i) {
@@ -102,7 +123,7 @@ static inline const uint8_t* skip_blocks(const uint8_t* p, const uint8_t* end, u
     return p;
 }
 
-bool scan_contents_bytes(contents_matcher& m, const uint8_t* bytes, uint16_t count)
+bool scan_contents_first_byte(contents_matcher& m, const uint8_t* bytes, uint16_t count)
 {
     const uint8_t* const text = m.text;
     const uint8_t* const failure = m.failure;
@@ -139,6 +160,107 @@ bool scan_contents_bytes(contents_matcher& m, const uint8_t* bytes, uint16_t cou
     }
     m.matched = k;
     return false;
+}
+
+// One step of the prefix function: the length matched after byte c.
+static inline uint8_t next_matched(const contents_matcher& m, uint8_t k, uint8_t c)
+{
+    if (m.fold_case) c = folded(c);
+    while (k > 0 && c != m.text[k]) k = m.failure[k - 1];
+    return c == m.text[k] ? static_cast<uint8_t>(k + 1) : k;
+}
+
+// The skip scan's inner loop: eight steps at a time from p while p is below
+// fast_end, where eight steps stay within the bytes. A step by 0 stays on
+// its byte, so the steps need no test between them. A window that ends in
+// the text's last character but whose byte before is not the text's next to
+// last is passed at once. The run ends on the first byte whose window may
+// hold the text, or at or past fast_end.
+static inline uint32_t skip_run(const contents_matcher& m, const uint8_t* bytes, uint32_t p, uint32_t fast_end)
+{
+    const uint8_t* const shift = m.shift;
+    const uint8_t before = static_cast<uint8_t>(m.length - 2);
+    const uint8_t spread = m.spread[before];
+    const uint8_t key = m.key[before];
+    const uint8_t last_shift = m.last_shift;
+    while (p < fast_end) {
+        p += shift[bytes[p]];
+        p += shift[bytes[p]];
+        p += shift[bytes[p]];
+        p += shift[bytes[p]];
+        p += shift[bytes[p]];
+        p += shift[bytes[p]];
+        p += shift[bytes[p]];
+        const uint8_t d = shift[bytes[p]];
+        if (d == 0) {
+            if (static_cast<uint8_t>(bytes[p - 1] | spread) == key) break;
+            p += last_shift;
+        }
+        p += d;
+    }
+    return p;
+}
+
+bool scan_contents_skip(contents_matcher& m, const uint8_t* bytes, uint16_t count)
+{
+    const uint8_t length = m.length;
+    uint8_t k = m.matched;
+    uint16_t i = 0;
+    // A match carried from the last read: byte by byte until it has ended,
+    // after which no occurrence begins before i.
+    while (k > 0 && i < count) {
+        k = next_matched(m, k, bytes[i++]);
+        if (k == length) {
+            m.matched = k;
+            return true;
+        }
+    }
+    if (i == count) {
+        m.matched = k;
+        return false;
+    }
+    // A window whose last byte the text holds only at distance d from
+    // its end can hold the text no earlier than d bytes on; nor can any
+    // window between, also one that reaches past the end of the bytes.
+    // p: the place of the last byte of the window that begins where an
+    // occurrence may begin (a place past the bytes when none fits).
+    const uint8_t* const shift = m.shift;
+    const uint32_t end = count;
+    uint32_t p = i + (length - 1u);
+    // Eight steps of at most length bytes from below fast_end stay within them.
+    const uint32_t fast_end = end > 8u * length ? end - 8u * length : 0;
+    while (p < end) {
+        for (;;) {
+            if (p < fast_end) p = skip_run(m, bytes, p, fast_end);
+            uint8_t d;
+            if (p >= end || (d = shift[bytes[p]]) == 0) break;
+            p += d;
+        }
+        if (p >= end) break;
+        // The window ends in the text's last character: compare the rest,
+        // from its end (the bytes next to the last differ soonest).
+        const uint8_t* const w = bytes + (p - (length - 1u));
+        uint8_t j = static_cast<uint8_t>(length - 1);
+        while (j > 0 && static_cast<uint8_t>(w[j - 1] | m.spread[j - 1]) == m.key[j - 1]) --j;
+        if (j == 0) {
+            m.matched = length;
+            return true;
+        }
+        p += m.last_shift;
+    }
+    // The bytes after the last window that fits: what of the text they end
+    // with carries over to the next read (no occurrence begins before them).
+    k = 0;
+    for (uint32_t q = p - (length - 1u); q < end; ++q) k = next_matched(m, k, bytes[q]);
+    m.matched = k;
+    return false;
+}
+
+bool scan_contents_bytes(contents_matcher& m, const uint8_t* bytes, uint16_t count)
+{
+    if constexpr (!scan_by_vector)
+        if (m.length >= 2) return scan_contents_skip(m, bytes, count);
+    return scan_contents_first_byte(m, bytes, count);
 }
 
 // In a section of its own: the DOS build gives this memory to a command that

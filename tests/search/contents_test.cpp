@@ -1,7 +1,9 @@
 // The byte scan of the contents filter, on plain memory: the failure table,
-// case folding, and the match carried from one buffer to the next.
+// case folding, and the match carried from one buffer to the next, by both
+// of its methods.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -11,18 +13,36 @@
 namespace {
 
 
-// Feeds the chunks in order, as successive reads; the index of the chunk in
-// which the text was completed, or -1.
-int scan_chunks(const std::string& search_text, bool case_sensitive, std::vector<std::string> chunks)
+using scan_method = bool (*)(contents_matcher&, const uint8_t*, uint16_t);
+
+// Feeds the chunks in order, as successive reads, to one method; the index of
+// the chunk in which the text was completed, or -1.
+int scan_chunks_with(scan_method scan, const std::string& search_text, bool case_sensitive,
+                     std::vector<std::string> chunks)
 {
     contents_matcher m;
     prepare_contents_matcher(m, view_of(search_text), case_sensitive);
     for (size_t i = 0; i < chunks.size(); ++i) {
         std::string& c = chunks[i];
-        if (scan_contents_bytes(m, reinterpret_cast<uint8_t*>(c.data()), static_cast<uint16_t>(c.size())))
+        if (scan(m, reinterpret_cast<uint8_t*>(c.data()), static_cast<uint16_t>(c.size())))
             return static_cast<int>(i);
     }
     return -1;
+}
+
+// The same through the scan the build chooses, which must agree with both
+// methods: the first-byte scan and (for a text of two characters or more)
+// the skip scan that DOS uses.
+int scan_chunks(const std::string& search_text, bool case_sensitive, const std::vector<std::string>& chunks)
+{
+    const int chosen = scan_chunks_with(scan_contents_bytes, search_text, case_sensitive, chunks);
+    EXPECT_EQ(scan_chunks_with(scan_contents_first_byte, search_text, case_sensitive, chunks), chosen)
+        << "first-byte scan, text \"" << search_text.substr(0, 12) << "\"";
+    if (search_text.size() >= 2) {
+        EXPECT_EQ(scan_chunks_with(scan_contents_skip, search_text, case_sensitive, chunks), chosen)
+            << "skip scan, text \"" << search_text.substr(0, 12) << "\"";
+    }
+    return chosen;
 }
 
 struct scan_case {
@@ -124,6 +144,39 @@ TEST(SearchContentsScan, AgreesWithPlainSearchOnEveryCutOfManyTexts)
         for (size_t cut = 0; cut <= bytes.size(); ++cut)
             EXPECT_EQ(scan_chunks(text, false, {bytes.substr(0, cut), bytes.substr(cut)}) >= 0, expected)
                 << "\"" << text << "\" in \"" << bytes << "\" cut at " << cut;
+    }
+}
+
+TEST(SearchContentsScan, AgreesWithPlainSearchOnLongReadsCutThreeTimes)
+{
+    // Reads long enough for the skip scan's runs of four steps, texts whose
+    // letters repeat (short skips, many windows compared) and reads cut
+    // inside occurrences.
+    uint32_t seed = 777;
+    auto next = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7FFF;
+    };
+    for (int round = 0; round < 300; ++round) {
+        std::string text, bytes;
+        const unsigned text_length = 2 + next() % 9;
+        const unsigned bytes_length = next() % 700;
+        for (unsigned i = 0; i < text_length; ++i) text += static_cast<char>('a' + next() % 3);
+        for (unsigned i = 0; i < bytes_length; ++i) bytes += static_cast<char>((next() % 2 ? 'a' : 'A') + next() % 3);
+        const bool case_sensitive = next() % 2;
+        std::string hay = bytes, needle = text;
+        if (!case_sensitive)
+            for (char& ch : hay)
+                if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
+        if (!case_sensitive)
+            for (char& ch : needle) ch = static_cast<char>(ch - 32);
+        const bool expected = hay.find(needle) != std::string::npos;
+        size_t cuts[3] = {next() % (bytes.size() + 1), next() % (bytes.size() + 1), next() % (bytes.size() + 1)};
+        std::sort(cuts, cuts + 3);
+        const std::vector<std::string> chunks = {bytes.substr(0, cuts[0]), bytes.substr(cuts[0], cuts[1] - cuts[0]),
+                                                 bytes.substr(cuts[1], cuts[2] - cuts[1]), bytes.substr(cuts[2])};
+        EXPECT_EQ(scan_chunks(text, case_sensitive, chunks) >= 0, expected)
+            << "\"" << text << "\" in \"" << bytes << "\"";
     }
 }
 
