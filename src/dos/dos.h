@@ -50,10 +50,11 @@ struct dir_entry {
     uint32_t pending_details;  // 0: complete; else the platform's reference for completing it
 };
 
-// One enumeration: the entry found last and the service's continuation bytes.
-// Each walk level keeps a record of its own.
+// One enumeration: the entry found last and the service's continuation bytes
+// (on DOS the whole find area of this enumeration, which the service writes
+// into directly). Each walk level keeps a record of its own.
 struct search_record {
-    uint8_t state[21];
+    uint8_t state[43];
     dir_entry entry;
 };
 

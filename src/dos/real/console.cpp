@@ -145,6 +145,10 @@ void console_write(const char* chars, uint16_t count)
 
 static bool bios_key_ready()
 {
+    // An empty keyboard buffer (its head and tail words in the BIOS data
+    // area equal) needs no call: the walk asks before every name, and a
+    // call into the BIOS costs far more than the two reads.
+    if (far_peek_word(0x40, 0x1A) == far_peek_word(0x40, 0x1C)) return false;
     uint32_t ax = 0x0100;
     bool empty;
     asm volatile("int $0x16" : "+a"(ax), "=@ccz"(empty) : : "memory");

@@ -98,6 +98,7 @@ uint8_t dos_execute(text_view program, text_view tail, uint16_t& return_word)
     resize_program_block(resident_paragraphs());
     const uint8_t error = call_exec(offset_of(exec_program), offset_of(&parameters));
     if (!resize_program_block(program_paragraphs())) buffers_lost();
+    forget_search_area();
     if (error != 0) return error;
 
     real_registers r{};

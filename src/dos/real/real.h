@@ -96,6 +96,10 @@ inline void far_copy_words_down(uint16_t segment, uint16_t to, uint16_t from, ui
 // the code segment), for far pointers handed to DOS.
 inline uint16_t offset_of(const void* p) { return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(p)); }
 
+// The disk transfer area DOS was last given is no longer known to be the
+// program's (a program it started has set its own): the next search sets it.
+void forget_search_area();
+
 // Program segment prefix fields.
 constexpr uint16_t psp_memory_top = 0x02;     // first segment past the program's block
 constexpr uint16_t psp_parent = 0x16;         // parent's PSP segment

@@ -58,9 +58,11 @@ static uint8_t call_with_name(real_registers& r, text_view name)
 
 // --- Directories -----------------------------------------------------------
 
-// The disk transfer area of every search: 21 continuation bytes, attribute,
-// time, date, size, ASCIIZ name. A search record carries the continuation
-// bytes between calls, so searches at different walk levels do not meet.
+// The disk transfer area of a search: 21 continuation bytes, attribute,
+// time, date, size, ASCIIZ name. It is the search record's own state, so
+// that searches at different walk levels do not meet and nothing is copied
+// between calls; the service is told of it (INT 21h 1Ah) only when another
+// area was the last one given, which a walk does on returning from a level.
 struct [[gnu::packed]] find_area {
     uint8_t state[21];
     uint8_t attribute;
@@ -69,29 +71,39 @@ struct [[gnu::packed]] find_area {
     uint32_t size;
     char name[13];
 };
-static_assert(sizeof(find_area) == 43, "DOS find area");
-static find_area search_area;
+static_assert(sizeof(find_area) == sizeof(search_record::state), "DOS find area");
 
-static void set_search_area()
+// The area last given to DOS; a program the run starts sets its own.
+static const void* current_search_area;
+
+void forget_search_area() { current_search_area = nullptr; }
+
+static find_area& search_area_of(search_record& s)
 {
-    real_registers r{};
-    r.ax = 0x1A00;
-    r.dx = offset_of(&search_area);
-    call_dos(r);
+    find_area* const area = reinterpret_cast<find_area*>(s.state);
+    if (current_search_area != area) {
+        real_registers r{};
+        r.ax = 0x1A00;
+        r.dx = offset_of(area);
+        call_dos(r);
+        current_search_area = area;
+    }
+    return *area;
 }
 
-static uint8_t take_search_result(const real_registers& r, search_record& s)
+// The result of find first or next: the error of a failed call (ax), else
+// the entry the area holds.
+static uint8_t take_search_result(bool failed, uint32_t ax, const find_area& area, search_record& s)
 {
-    const uint8_t error = error_of(r);
-    if (error != dos_ok) return error;
-    for (uint8_t i = 0; i < sizeof s.state; ++i) s.state[i] = search_area.state[i];
+    if (failed) return static_cast<uint8_t>(ax);
     dir_entry& e = s.entry;
-    e.attribute = search_area.attribute;
-    e.date_time = static_cast<uint32_t>(search_area.date) << 16 | search_area.time;
-    e.size = static_cast<int32_t>(search_area.size);
-    uint16_t n = 0;
-    while (n < 12 && search_area.name[n]) ++n;
-    e.name.assign(text_view(search_area.name, n));
+    e.attribute = area.attribute;
+    e.date_time = static_cast<uint32_t>(area.date) << 16 | area.time;
+    e.size = static_cast<int32_t>(area.size);
+    // The name straight into the entry: at most 12 characters, to its NUL.
+    uint8_t n = 0;
+    for (char c; n < 12 && (c = area.name[n]) != 0; ++n) e.name.chars[n] = c;
+    e.name.length = n;
     e.pending_details = 0;
     return dos_ok;
 }
@@ -100,23 +112,22 @@ uint8_t dos_find_first(text_view directory, text_view name, uint8_t mask, search
 {
     for (uint8_t& b : r.state) b = 0;
     if (!make_asciiz(directory, name)) return dos_error_path_not_found;
-    set_search_area();
-    real_registers regs{};
-    regs.ax = 0x4E00;
-    regs.cx = mask;
-    regs.dx = offset_of(asciiz_buffer);
-    call_dos(regs);
-    return take_search_result(regs, r);
+    const find_area& area = search_area_of(r);
+    uint32_t ax = 0x4E00, cx = mask, dx = offset_of(asciiz_buffer);
+    bool failed;
+    asm volatile("int $0x21" : "+a"(ax), "+c"(cx), "+d"(dx), "=@ccc"(failed) : : "ebx", "esi", "edi", "memory");
+    return take_search_result(failed, ax, area, r);
 }
 
+// Called once per directory entry of a walk: the service is called directly,
+// without a register record.
 uint8_t dos_find_next(search_record& r)
 {
-    set_search_area();
-    for (uint8_t i = 0; i < sizeof r.state; ++i) search_area.state[i] = r.state[i];
-    real_registers regs{};
-    regs.ax = 0x4F00;
-    call_dos(regs);
-    return take_search_result(regs, r);
+    const find_area& area = search_area_of(r);
+    uint32_t ax = 0x4F00;
+    bool failed;
+    asm volatile("int $0x21" : "+a"(ax), "=@ccc"(failed) : : "ebx", "ecx", "edx", "esi", "edi", "memory");
+    return take_search_result(failed, ax, area, r);
 }
 
 // The search area holds everything find first and find next tell.
