@@ -168,6 +168,8 @@ STEPS = [
     ("case", "D:\\KOZ.COM *.* /T1 /c=NEEDLE", "CASE.OUT"),
     ("nocase", "D:\\KOZ.COM *.* /T1 /C=needle", "NOCASE.OUT"),
 ]
+# Not in the table, for --only: KOZ's start and end alone (the root of C: only).
+EXTRA_STEPS = [("start", "D:\\KOZ.COM *.TXT", "START.OUT")]
 
 TABLE = [
     # row text, step, the step it is compared with, what the ratio is of
@@ -181,10 +183,10 @@ TABLE = [
 ]
 
 
-def batch_file(runs):
-    lines = ["@echo off", "C:", "CD \\", "D:\\TIMER.COM /2 start >> D:\\TIMES.TXT"]
+def batch_file(runs, steps):
+    lines = ["@echo off", "C:", "CD \\", "D:\\TIMER.COM /2 clock >> D:\\TIMES.TXT"]
     for _ in range(runs):
-        for name, line, out in STEPS:
+        for name, line, out in steps:
             lines += [f"D:\\TIMER.COM {name} >> D:\\TIMES.TXT", f"{line} > D:\\{out}",
                       f"D:\\TIMER.COM {name} >> D:\\TIMES.TXT"]
     lines.append("D:")
@@ -197,7 +199,7 @@ def durations(times_text):
     opened: dict[str, int] = {}
     for line in times_text.splitlines():
         words = line.split()
-        if len(words) != 3 or words[0] == "start":
+        if len(words) != 3 or words[0] == "clock":
             continue
         name, at = words[0], int(words[1]) * 65536 + int(words[2])
         if name in opened:
@@ -215,6 +217,7 @@ def main():
     ap.add_argument("--helpers", default=str(TOP / "build" / "dos-helpers"))
     ap.add_argument("--freedos", type=Path)
     ap.add_argument("--timeout", type=int, default=1800)
+    ap.add_argument("--only", help="the steps to run, by name, e.g. walk,name,start (no table, no checks)")
     ap.add_argument("--work", type=Path, default=TOP / "build", help="where the disk image is kept")
     opts = ap.parse_args()
 
@@ -233,7 +236,11 @@ def main():
         shutil.copyfile(opts.com, tools / "KOZ.COM")
         for helper in ("TIMER.COM", "WALK.COM", "READ.COM"):
             shutil.copyfile(helpers / helper, tools / helper)
-        (tools / "BENCH.BAT").write_bytes(batch_file(max(opts.runs, 1)))
+        steps = STEPS
+        if opts.only:
+            wanted = opts.only.split(",")
+            steps = [s for s in STEPS + EXTRA_STEPS if s[0] in wanted]
+        (tools / "BENCH.BAT").write_bytes(batch_file(max(opts.runs, 1), steps))
         disk_d = d / "d.img"
         target_d = freedos.make_disk(disk_d, "TOOLS", 0)
         freedos.mtools(["mcopy", "-i", target_d] + [str(p) for p in sorted(tools.iterdir())] + ["::/"])
@@ -270,6 +277,10 @@ def main():
             return {words[i]: int(words[i + 1]) for i in range(0, len(words) - 1, 2) if words[i + 1].isdigit()}
 
         times = durations(text("TIMES.TXT"))
+        if opts.only:
+            for name, values in times.items():
+                print(f"{name}: least {min(values):.3f} s of {', '.join(f'{v:.3f}' for v in values)}")
+            return 0
         walk, read = floor("WALK.OUT"), floor("READ.OUT")
         dir_hits = [x for x in lines("DIR.OUT") if x.rstrip().upper().endswith(".TXT")]  # DIR pads names
         checks = [
