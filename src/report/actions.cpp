@@ -5,6 +5,7 @@
 #include "diag/diag.h"
 #include "driver/driver.h"
 #include "report/report.h"
+#include "search/search.h"
 #include "support/channel.h"
 #include "support/console.h"
 #include "support/strings.h"
@@ -130,6 +131,7 @@ void run_command(text_view line)
             channel_flush(standard_output);
             channel_flush(log_file);
             error = dos_execute(program, tail, return_word);
+            forget_contents_matcher();
             if (error != dos_ok) return_word = 0;
         }
     }

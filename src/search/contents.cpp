@@ -266,12 +266,16 @@ bool scan_contents_bytes(contents_matcher& m, const uint8_t* bytes, uint16_t cou
 // In a section of its own: the DOS build gives this memory to a command that
 // the program starts, since the buffer holds nothing between two scans.
 [[gnu::section(".transient")]] static uint8_t contents_buffer[contents_buffer_size];
-static contents_matcher contents_match;
+// The matcher too (its tables take a kilobyte): it is made again after a
+// command has run (forget_contents_matcher).
+[[gnu::section(".transient")]] static contents_matcher contents_match;
 // The text and case the matcher was last prepared for: a walk scans every
 // file for the same text, so its failure table is built once.
 static text<127> prepared_text;
 static bool prepared_case_sensitive;
 static bool prepared;
+
+void forget_contents_matcher() { prepared = false; }
 
 static void prepare_for(text_view search_text, bool case_sensitive)
 {
