@@ -173,8 +173,8 @@ static inline uint8_t next_matched(const contents_matcher& m, uint8_t k, uint8_t
 // The skip scan's inner loop: eight steps at a time from p while p is below
 // fast_end, where eight steps stay within the bytes. A step by 0 stays on
 // its byte, so the steps need no test between them. A window that ends in
-// the text's last character but whose byte before is not the text's next to
-// last is passed at once. The run ends on the first byte whose window may
+// the text's last character but whose two bytes before are not the text's
+// two before its last is passed at once. The run ends on the first byte whose window may
 // hold the text, or at or past fast_end.
 static inline uint32_t skip_run(const contents_matcher& m, const uint8_t* bytes, uint32_t p, uint32_t fast_end)
 {
@@ -182,6 +182,12 @@ static inline uint32_t skip_run(const contents_matcher& m, const uint8_t* bytes,
     const uint8_t before = static_cast<uint8_t>(m.length - 2);
     const uint8_t spread = m.spread[before];
     const uint8_t key = m.key[before];
+    // And the one before that, for a text of three characters or more (a
+    // text of two tests its first again).
+    const uint8_t further = m.length > 2 ? static_cast<uint8_t>(m.length - 3) : before;
+    const uint8_t spread_further = m.spread[further];
+    const uint8_t key_further = m.key[further];
+    const uint8_t back = static_cast<uint8_t>(before - further + 1);
     const uint8_t last_shift = m.last_shift;
     while (p < fast_end) {
         p += shift[bytes[p]];
@@ -193,7 +199,9 @@ static inline uint32_t skip_run(const contents_matcher& m, const uint8_t* bytes,
         p += shift[bytes[p]];
         const uint8_t d = shift[bytes[p]];
         if (d == 0) {
-            if (static_cast<uint8_t>(bytes[p - 1] | spread) == key) break;
+            if (static_cast<uint8_t>(bytes[p - 1] | spread) == key &&
+                static_cast<uint8_t>(bytes[p - back] | spread_further) == key_further)
+                break;
             p += last_shift;
         }
         p += d;
