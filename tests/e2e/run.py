@@ -90,7 +90,8 @@ BATCH_UNSAFE = set("<>|")
 
 CASE_KEYS = {"name", "tree", "drives", "cwd", "args", "env", "stdin", "only", "why", "expect",
              "then", "keys", "console", "corrupt_program", "script",
-             "many", "byte_names", "output", "timeout", "full_floppy", "dos_helpers", "batch"}
+             "many", "byte_names", "output", "timeout", "full_floppy", "dos_helpers", "batch",
+             "dosbox_command"}
 EXPECT_KEYS = {"exit", "stdout", "screen", "files", "vars"}
 TEXT_CHECK_KEYS = {"text", "contains", "lacks", "matches", "line_count", "every_line"}
 FILE_CHECK_KEYS = TEXT_CHECK_KEYS | {"bytes"}
@@ -423,6 +424,11 @@ def validate_host_world(c: dict) -> None:
         if not isinstance(c["dos_helpers"], list) or not all(
                 isinstance(h, str) and re.fullmatch(r"[A-Z]{1,8}\.COM", h) for h in c["dos_helpers"]):
             raise CaseError('dos_helpers: expected a list of helper names such as "RESIDENT.COM"')
+    if "dosbox_command" in c:
+        if targets != {"dosbox"}:
+            raise CaseError('dosbox_command: only DOSBox has it: make the case only = "dosbox" and say why')
+        if not isinstance(c["dosbox_command"], str) or not re.fullmatch(r"[ -~]{1,100}", c["dosbox_command"]):
+            raise CaseError('dosbox_command: expected one DOSBox command line such as "VER SET 3 20"')
     if "full_floppy" in c:
         need_dos("full_floppy", "the host has no disk to fill")
         f = c["full_floppy"]
@@ -1284,6 +1290,8 @@ def run_dos(case: Case, root: Path, com: Path, helpers: Path | None, timeout: in
         image = root / "FLOPPY.IMG"
         make_full_floppy(image, floppy["free"])
         argv += ["-c", f'imgmount {floppy["letter"].lower()} "{image}" -t floppy']
+    if case.data.get("dosbox_command"):
+        argv += ["-c", case.data["dosbox_command"]]
     argv += ["-c", f"call {RUNNER_DRIVE}:\\RUN.BAT", "-c", "exit"]
     env = dict(os.environ, TZ="UTC", HOME=str(home), SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
     done, failure = run_process(argv, timeout, stdin=subprocess.DEVNULL, env=env)
