@@ -32,8 +32,7 @@ void halt_with_code(uint8_t code)
     channel_flush(standard_output);
     channel_flush(log_file);
 
-    move_cursor(1, cursor_row());
-    clear_to_line_end();
+    clear_screen_line();
     warn_write_failed(standard_output, "standard output"_v);
     warn_write_failed(log_file, "the log file"_v);
     // Earlier write failures must not suppress what follows.

@@ -133,6 +133,17 @@ void dos_env_poke(const parent_environment& env, uint16_t offset, uint8_t value)
 // Called after each complete change of the block: the host writes its block
 // file back atomically; DOS has already changed the block in place.
 uint8_t dos_env_commit(const parent_environment& env);
+// The scan of a block (env_scan.cpp), on env_size bytes from offset 0 through
+// dos_env_peek. A block without its terminating empty entry inside env_size
+// is never read beyond env_size: these report -1 (or the size) instead.
+// The offset of the first entry that begins with prefix (matched exactly), or -1.
+int32_t find_env_prefix(const parent_environment& env, text_view prefix);
+// The used length up to the terminating empty entry, or -1.
+int32_t env_used_length(const parent_environment& env);
+// The offset of the NUL that ends the entry at offset.
+int32_t skip_env_entry(const parent_environment& env, uint16_t offset);
+// Up to 255 characters from offset to the next NUL.
+void copy_env_value(const parent_environment& env, uint16_t offset, text_ref out);
 
 // --- Programs ----------------------------------------------------------------
 

@@ -80,7 +80,6 @@ struct hit_counter_set {
 extern hit_counter_set hit_counters;
 
 extern bool output_redirected;  // handle 1 is not the console
-extern bool input_redirected;   // handle 0 is not the console
 extern bool skip_requested;     // space with /R: abandon the current walk
 
 // The program entry: never returns.
@@ -93,6 +92,8 @@ struct channel;
 constexpr text_view program_version = "KOZ 1.09a"_v;
 constexpr text_view program_purpose = " - finds files, reports them, and hands them to batch files"_v;
 void print_banner(channel& c, text_view version);
+// The rule of 74 dashes and a line end, in the log file.
+void write_log_rule();
 // "     0" for no hit or no file, else hits * 100 / files with two decimals,
 // right-aligned in six characters.
 void hit_percentage(int32_t hits, int32_t files, text_ref out);

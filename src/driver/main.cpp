@@ -12,7 +12,6 @@
 search_option_values search_options;  // every option in force, built by build_settings
 hit_counter_set hit_counters;         // entries seen and hits, at action code 30 or more
 bool output_redirected;               // standard output is not the console
-bool input_redirected;                // standard input is not the console
 bool skip_requested;                  // the space bar (with /R) abandons the current walk
 
 static char standard_output_buffer[standard_output_buffer_size];  // redirected standard output
@@ -106,10 +105,10 @@ void write_count_lines(text_view files_label, text_view hits_label, text_view sk
     channel_line_end(log_file);
 }
 
-static void write_dashes(channel& c)
+void write_log_rule()
 {
-    for (uint8_t i = 0; i < 74; ++i) channel_write_char(c, '-');
-    channel_line_end(c);
+    for (uint8_t i = 0; i < 74; ++i) channel_write_char(log_file, '-');
+    channel_line_end(log_file);
 }
 
 void write_totals_block(totals_kind kind, const counter_pair& pair)
@@ -120,10 +119,10 @@ void write_totals_block(totals_kind kind, const counter_pair& pair)
                                                 "      Grand total hits: "_v};
     static constexpr text_view skipped_labels[3] = {"      Tree total skipped: "_v, "      Disk total skipped: "_v,
                                                     "      Grand total skipped: "_v};
-    write_dashes(log_file);
+    write_log_rule();
     write_count_lines(file_labels[kind], hit_labels[kind], skipped_labels[kind], pair);
     channel_line_end(log_file);
-    write_dashes(log_file);
+    write_log_rule();
 }
 
 // The non-switch parameters, quotes stripped and cut to 12 characters; "*.*"
@@ -157,8 +156,7 @@ static void search_all_drives()
         }
         recurs_dir_search(search_options.start_path);
         if (skip_requested && search_options.show_recursion) {
-            move_cursor(1, cursor_row());
-            clear_to_line_end();
+            clear_screen_line();
             channel_write(screen_output, "Drive "_v);
             channel_write_char(screen_output, letter);
             channel_write_line(screen_output, " skipped."_v);
@@ -178,7 +176,6 @@ void koz_main()
     assign_screen_channel(screen_output);
     assign_screen_channel(standard_output);
     output_redirected = !is_console_handle(handle_standard_output);
-    input_redirected = !is_console_handle(handle_standard_input);
     switch_parser_start();
 
     // The run.

@@ -2,16 +2,11 @@
 // before the search, so that a log shows under which settings its trace and
 // statistics were made. Groups of switches that are off are left out.
 #include "driver/driver.h"
+#include "support/attributes.h"
 #include "support/channel.h"
 #include "switches/switches.h"
 
 namespace {
-
-void write_rule()
-{
-    for (uint8_t i = 0; i < 74; ++i) channel_write_char(log_file, '-');
-    channel_line_end(log_file);
-}
 
 void put(text_view t) { channel_write(log_file, t); }
 
@@ -26,18 +21,6 @@ void write_group(text_view label, text_view value)
     put(label);
     write_line(value);
 }
-
-struct attribute_label {
-    text_view label;
-    uint8_t bit;
-};
-
-constexpr attribute_label attribute_labels[] = {
-    {"      Read Only    - "_v, attr_read_only}, {"      Hidden       - "_v, attr_hidden},
-    {"      System       - "_v, attr_system},    {"      Volume Label - "_v, attr_volume},
-    {"      Directory    - "_v, attr_directory}, {"      Archive      - "_v, attr_archive},
-    {"      Share        - "_v, attr_shareable},
-};
 
 // Indexed by report_style - 1; the custom style (14) is written apart.
 constexpr text_view style_names[] = {
@@ -82,8 +65,12 @@ void write_attributes()
 {
     const search_option_values& o = search_options;
     write_line("  -a, Attributes: "_v);
-    for (const attribute_label& a : attribute_labels) {
+    for (const attribute_name& a : attribute_names) {
+        // "      Read Only    - ": the label in a column of 13.
+        put("      "_v);
         put(a.label);
+        for (uint16_t n = a.label.length; n < 13; ++n) channel_write_char(log_file, ' ');
+        put("- "_v);
         if (!(o.attr_mask & a.bit))
             write_line("Don't care"_v);
         else
@@ -132,7 +119,7 @@ void write_parameter_log()
     // The log file has been open since its creation, so appending is writing.
     const search_option_values& o = search_options;
 
-    write_rule();
+    write_log_rule();
     write_line("Parameter logging on:"_v);
     write_empty_line();
     write_line("Command line:"_v);
@@ -215,5 +202,5 @@ void write_parameter_log()
 
     write_empty_line();
     write_line("end parameter logging"_v);
-    write_rule();
+    write_log_rule();
 }

@@ -71,8 +71,7 @@ bool page_stop(bool help_form)
         while (key_waiting()) last_key = read_key();
         if (help_form) set_text_attribute(static_cast<uint8_t>(text_attribute() & 0x7F));
     }
-    move_cursor(1, cursor_row());
-    clear_to_line_end();
+    clear_screen_line();
     return help_form && last_key == key_escape;
 }
 

@@ -24,13 +24,6 @@ int32_t hit_count;            // hits met by the walk, for /I
 // archive and shareable files; no directories, no volume label.
 static constexpr uint8_t second_level_mask = 0xE7;
 
-static void clear_screen_line()
-{
-    if (output_redirected) return;
-    move_cursor(1, cursor_row());
-    clear_to_line_end();
-}
-
 [[gnu::noinline]] static void warn_environment_not_set(text_view name, const env_set_outcome& outcome)
 {
     channel_write(screen_output, "Warning: cannot set variable "_v);
@@ -157,7 +150,7 @@ void end_search(uint8_t code)
 void process_hit(text_view directory, const dir_entry& entry)
 {
     ++hit_count;
-    clear_screen_line();
+    if (!output_redirected) clear_screen_line();
     text<127> line;
     format_hit_line(entry, directory, search_options.report_style, line);
     if (search_options.exec_on) {
@@ -194,7 +187,7 @@ void process_hit_second_level(text_view directory, const dir_entry& entry)
             error = dos_find_next(record);  // gone since it was found
             continue;
         }
-        clear_screen_line();
+        if (!output_redirected) clear_screen_line();
         // The found entry's own parts, the first-level hit's directory.
         text<127> line;
         format_hit_line(record.entry, directory, search_options.report_style, line, true);

@@ -12,11 +12,6 @@
 #include "report/report.h"
 #include "support/strings.h"
 
-// Searched names are upper-cased before they are matched and written. The
-// setting is switched on at start and never off; stored names are compared as
-// they are stored.
-static constexpr bool upcase_env_names = true;
-
 static bool block_located(const parent_environment& env) { return env.env_segment != 0 && env.env_size != 0; }
 
 // The name as it is searched and written: upper case, ending in "=". False
@@ -27,11 +22,7 @@ static bool prepare_env_name(text_view name, text<127>& prepared)
     if (name.empty()) return false;
     for (uint16_t i = 0; i < name.length; ++i)
         if (name[i] == 0) return false;
-    if (upcase_env_names) {
-        upcase_ascii(name, prepared);
-    } else {
-        prepared.assign(name);
-    }
+    upcase_ascii(name, prepared);
     if (prepared.length < name.length) return false;
     if (prepared[static_cast<uint8_t>(prepared.length - 1)] != '=') {
         if (prepared.length == prepared.max) return false;
@@ -40,58 +31,11 @@ static bool prepare_env_name(text_view name, text<127>& prepared)
     return true;
 }
 
-int32_t skip_env_entry(const parent_environment& env, uint16_t offset)
-{
-    uint32_t at = offset;
-    if (!block_located(env)) return env.env_size;
-    while (at < env.env_size && dos_env_peek(env, static_cast<uint16_t>(at)) != 0) ++at;
-    return static_cast<int32_t>(at);
-}
-
-int32_t env_used_length(const parent_environment& env)
-{
-    if (!block_located(env)) return -1;
-    int32_t at = 0;
-    while (at < env.env_size) {
-        if (dos_env_peek(env, static_cast<uint16_t>(at)) == 0) return at;
-        at = skip_env_entry(env, static_cast<uint16_t>(at)) + 1;
-    }
-    return -1;  // no terminating empty entry inside the block
-}
-
-// The offset of the entry that begins with the prepared name, or -1.
-static int32_t find_prepared_entry(const parent_environment& env, text_view prepared)
-{
-    if (!block_located(env)) return -1;
-    int32_t at = 0;
-    while (at < env.env_size && dos_env_peek(env, static_cast<uint16_t>(at)) != 0) {
-        uint16_t i = 0;
-        while (i < prepared.length && at + i < env.env_size &&
-               dos_env_peek(env, static_cast<uint16_t>(at + i)) == prepared[i])
-            ++i;
-        if (i == prepared.length) return at;
-        at = skip_env_entry(env, static_cast<uint16_t>(at)) + 1;
-    }
-    return -1;
-}
-
 int32_t find_env_entry(const parent_environment& env, text_view name)
 {
     text<127> prepared;
     if (!prepare_env_name(name, prepared)) return -1;
-    return find_prepared_entry(env, prepared);
-}
-
-void copy_env_value(const parent_environment& env, uint16_t offset, text_ref out)
-{
-    out.clear();
-    if (!block_located(env)) return;
-    uint32_t at = offset;
-    for (uint16_t n = 0; n < 255 && at < env.env_size; ++n, ++at) {
-        const uint8_t c = dos_env_peek(env, static_cast<uint16_t>(at));
-        if (c == 0) break;
-        out.append_char(static_cast<char>(c));
-    }
+    return find_env_prefix(env, prepared);
 }
 
 void locate_parent_environment() { dos_locate_parent_environment(search_options.parent); }
@@ -102,7 +46,7 @@ void get_parent_variable(const parent_environment& env, text_view name, text_ref
     text<127> prepared;
     if (!block_located(env) || !prepare_env_name(name, prepared)) return;
     if (env_used_length(env) < 0) return;
-    const int32_t entry = find_prepared_entry(env, prepared);
+    const int32_t entry = find_env_prefix(env, prepared);
     if (entry >= 0) copy_env_value(env, static_cast<uint16_t>(entry + prepared.length), out);
 }
 
@@ -123,7 +67,7 @@ env_set_outcome place_parent_variable(const parent_environment& env, text_view n
     while (value_length < value.length && value[value_length] != 0) ++value_length;
     value = value.first(value_length);
 
-    const int32_t entry = find_prepared_entry(env, prepared);
+    const int32_t entry = find_env_prefix(env, prepared);
     const int32_t need = static_cast<int32_t>(prepared.length) + value.length;
     int32_t old = 0;
     int32_t extra = 1;

@@ -4,6 +4,7 @@
 // entry, the directory path and the settings; nothing is written.
 #include "driver/driver.h"
 #include "report/report.h"
+#include "support/attributes.h"
 #include "support/strings.h"
 
 // Two decimal digits of n (below 100), with a leading zero.
@@ -76,14 +77,9 @@ void time_text(uint32_t packed, text_ref out)
 
 void attribute_text(uint8_t attribute, text_ref out)
 {
-    static const char letters[] = "rhsvdam";
-    static const uint8_t bits[] = {attr_read_only, attr_hidden,    attr_system,   attr_volume,
-                                   attr_directory, attr_archive,   attr_shareable};
     out.clear();
-    for (uint8_t i = 0; i < 7; ++i) {
-        const char c = letters[i];
-        out.append_char((attribute & bits[i]) ? static_cast<char>(c - 'a' + 'A') : c);
-    }
+    for (const attribute_name& a : attribute_names)
+        out.append_char((attribute & a.bit) ? a.letter : static_cast<char>(a.letter - 'A' + 'a'));
 }
 
 void dir_name_columns(text_view name, text_ref out)

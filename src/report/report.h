@@ -61,10 +61,6 @@ struct env_set_outcome {
     uint8_t error;
 };
 env_set_outcome place_parent_variable(const parent_environment& env, text_view name, text_view value);
-// The lower-level operations, on the block as env_size bytes from offset 0.
-// A block without its terminating empty entry inside env_size is never read
-// beyond env_size: these report -1 (or the size) instead.
+// The entry of a variable, the name prepared as a set prepares it; -1 when
+// there is none. The other operations on the block are dos.h's.
 int32_t find_env_entry(const parent_environment& env, text_view name);
-int32_t env_used_length(const parent_environment& env);
-int32_t skip_env_entry(const parent_environment& env, uint16_t offset);
-void copy_env_value(const parent_environment& env, uint16_t offset, text_ref out);

@@ -3,14 +3,10 @@
 #include "diag/diag.h"
 #include "driver/driver.h"
 #include "search/search.h"
+#include "support/attributes.h"
 #include "support/strings.h"
 
 // --- Attributes ----------------------------------------------------------------
-
-// The letters of the attribute text, and the bit each one selects.
-static const char attribute_letters[] = "RHSVDAM";
-static const uint8_t attribute_bits[] = {attr_read_only, attr_hidden,  attr_system,   attr_volume,
-                                         attr_directory, attr_archive, attr_shareable};
 
 [[noreturn]] static void fail_on_attribute(text_view before, char c, text_view after)
 {
@@ -31,9 +27,9 @@ void parse_attribute_filter(text_view t)
         const unsigned char c = t[i];
         const unsigned char upper = upcase_cp437(c);
         uint8_t k = 0;
-        while (k < 7 && static_cast<unsigned char>(attribute_letters[k]) != upper) ++k;
-        if (k == 7) fail_on_attribute("Oddball character "_v, t.chars[i], " in -A option"_v);
-        const uint8_t bit = attribute_bits[k];
+        while (k < attribute_name_count && static_cast<unsigned char>(attribute_names[k].letter) != upper) ++k;
+        if (k == attribute_name_count) fail_on_attribute("Oddball character "_v, t.chars[i], " in -A option"_v);
+        const uint8_t bit = attribute_names[k].bit;
         if (mask & bit) fail_on_attribute("Attribute "_v, t.chars[i], " appears twice in -A option"_v);
         mask = static_cast<uint8_t>(mask | bit);
         if (c <= 'Z') values = static_cast<uint8_t>(values | bit);

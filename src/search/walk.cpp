@@ -49,8 +49,7 @@ static void add_pair(counter_pair& sum, const counter_pair& counts)
 [[gnu::noinline]] static void write_recursion_text(text_view directory)
 {
     if (!output_redirected) {
-        move_cursor(1, cursor_row());
-        clear_to_line_end();
+        clear_screen_line();
     }
     text<255> line;
     line.assign(search_options.recursion_text);

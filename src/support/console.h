@@ -24,6 +24,12 @@ uint8_t cursor_row();
 void move_cursor(uint8_t column, uint8_t row);
 // Blanks the current line from the cursor to the right edge; the cursor stays.
 void clear_to_line_end();
+// Blanks the whole current line; the cursor goes to its first column.
+inline void clear_screen_line()
+{
+    move_cursor(1, cursor_row());
+    clear_to_line_end();
+}
 // The attribute byte with which the screen is written (bit 7: blinking).
 uint8_t text_attribute();
 void set_text_attribute(uint8_t attribute);

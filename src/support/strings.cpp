@@ -44,14 +44,17 @@ unsigned char upcase_cp437(unsigned char c)
 
 // --- Trimming, positions, words --------------------------------------------------
 
-static bool is_blank(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+static bool is_blank(unsigned char c, bool spaces_only)
+{
+    return c == ' ' || (!spaces_only && (c == '\t' || c == '\n' || c == '\r'));
+}
 
-text_view trim_blanks(text_view t)
+text_view trim_blanks(text_view t, bool spaces_only)
 {
     uint16_t start = 0;
     uint16_t end = t.length;
-    while (start < end && is_blank(t[start])) ++start;
-    while (end > start && is_blank(t[static_cast<uint16_t>(end - 1)])) --end;
+    while (start < end && is_blank(t[start], spaces_only)) ++start;
+    while (end > start && is_blank(t[static_cast<uint16_t>(end - 1)], spaces_only)) --end;
     return text_view(t.chars + start, static_cast<uint16_t>(end - start));
 }
 
@@ -165,17 +168,7 @@ static long_result read_number(text_view t, bool skip_spaces)
     return long_result{true, static_cast<int32_t>(value)};
 }
 
-// Without spaces (code 32 only) at both ends.
-static text_view trim_spaces(text_view t)
-{
-    uint16_t start = 0;
-    uint16_t end = t.length;
-    while (start < end && t[start] == ' ') ++start;
-    while (end > start && t[static_cast<uint16_t>(end - 1)] == ' ') --end;
-    return text_view(t.chars + start, static_cast<uint16_t>(end - start));
-}
-
-long_result text_to_long(text_view t) { return read_number(trim_spaces(t), false); }
+long_result text_to_long(text_view t) { return read_number(trim_blanks(t, true), false); }
 
 word_result text_to_word(text_view t)
 {

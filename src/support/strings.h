@@ -28,8 +28,9 @@ void upcase_ascii(text_view in, text_ref out);
 // The code page 437 capital of one character.
 unsigned char upcase_cp437(unsigned char c);
 
-// The view without tab, line feed, carriage return and space at both ends.
-text_view trim_blanks(text_view t);
+// The view without tab, line feed, carriage return and space at both ends;
+// with spaces_only, without spaces (code 32) only.
+text_view trim_blanks(text_view t, bool spaces_only = false);
 
 // Position (from 1) of the last occurrence of c in t; 0 when there is none.
 uint8_t last_position_of(char c, text_view t);

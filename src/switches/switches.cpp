@@ -253,7 +253,6 @@ void load_switches(text_view variable_name, text_view fallback)
     upcase_ascii(variable_name, name);
     if (!dos_own_variable(name, value)) value.clear();
     if (value.empty()) value.assign(fallback);
-    release_switch_texts();
     parse_line(value);
 }
 

@@ -266,19 +266,20 @@ uint8_t dos_close(uint16_t handle)
 
 // --- The environment block of the program itself ----------------------------------
 
-// The program's environment segment and the bytes it may be read in: the
-// size from its memory control block, or 32 KiB, the largest block DOS makes,
-// when the control block does not look like one.
-static uint16_t own_environment(uint16_t& size)
+// The program's environment block: its segment, and the bytes it may be read
+// in: the size from its memory control block, or 32 KiB, the largest block
+// DOS makes, when the control block does not look like one. Not located when
+// the program has none.
+static parent_environment own_environment()
 {
-    const uint16_t segment = far_peek_word(psp_segment(), psp_environment);
-    size = 0;
-    if (segment == 0) return 0;
-    const uint8_t signature = far_peek(static_cast<uint16_t>(segment - 1), 0);
-    const uint16_t paragraphs = far_peek_word(static_cast<uint16_t>(segment - 1), 3);
-    size = 0x8000;
-    if ((signature == 'M' || signature == 'Z') && paragraphs < 0x800) size = static_cast<uint16_t>(paragraphs * 16u);
-    return segment;
+    parent_environment env{far_peek_word(psp_segment(), psp_environment), 0};
+    if (env.env_segment == 0) return env;
+    const uint8_t signature = far_peek(static_cast<uint16_t>(env.env_segment - 1), 0);
+    const uint16_t paragraphs = far_peek_word(static_cast<uint16_t>(env.env_segment - 1), 3);
+    env.env_size = 0x8000;
+    if ((signature == 'M' || signature == 'Z') && paragraphs < 0x800)
+        env.env_size = static_cast<uint16_t>(paragraphs * 16u);
+    return env;
 }
 
 bool dos_own_variable(text_view name, text<255>& value)
@@ -287,27 +288,15 @@ bool dos_own_variable(text_view name, text<255>& value)
     if (name.empty()) return false;
     for (uint16_t i = 0; i < name.length; ++i)
         if (name[i] == '=' || name[i] == 0) return false;
-    uint16_t size;
-    const uint16_t segment = own_environment(size);
-    if (segment == 0) return false;
-    uint16_t at = 0;
-    while (at < size && far_peek(segment, at) != 0) {
-        uint16_t i = 0;
-        while (i < name.length && at + i < size && far_peek(segment, static_cast<uint16_t>(at + i)) == name[i]) ++i;
-        uint16_t p = static_cast<uint16_t>(at + i);
-        const bool found = i == name.length && p < size && far_peek(segment, p) == '=';
-        if (found) {
-            for (++p; p < size && value.length < value.max; ++p) {
-                const uint8_t c = far_peek(segment, p);
-                if (c == 0) break;
-                value.append_char(static_cast<char>(c));
-            }
-            return true;
-        }
-        while (at < size && far_peek(segment, at) != 0) ++at;
-        ++at;
-    }
-    return false;
+    text<127> prefix;
+    prefix.assign(name);
+    prefix.append_char('=');
+    if (prefix.length != name.length + 1) return false;
+    const parent_environment env = own_environment();
+    const int32_t entry = find_env_prefix(env, prefix);
+    if (entry < 0) return false;
+    copy_env_value(env, static_cast<uint16_t>(entry + prefix.length), value);
+    return true;
 }
 
 uint8_t dos_open_program_file(uint16_t& handle)
@@ -315,15 +304,12 @@ uint8_t dos_open_program_file(uint16_t& handle)
     handle = 0;
     // After the double NUL that ends the variables: a word count (1 when the
     // program path follows) and the ASCIIZ path.
-    uint16_t size;
-    const uint16_t segment = own_environment(size);
-    if (segment == 0) return dos_error_file_not_found;
-    uint16_t at = 0;
-    while (at < size && far_peek(segment, at) != 0) {
-        while (at < size && far_peek(segment, at) != 0) ++at;
-        ++at;
-    }
-    ++at;
+    const parent_environment env = own_environment();
+    const int32_t used = env_used_length(env);
+    if (used < 0) return dos_error_file_not_found;
+    const uint16_t segment = env.env_segment;
+    const uint16_t size = env.env_size;
+    uint16_t at = static_cast<uint16_t>(used + 1);
     if (at + 2u >= size || far_peek_word(segment, at) == 0) return dos_error_file_not_found;
     at = static_cast<uint16_t>(at + 2);
     uint16_t n = 0;
