@@ -301,6 +301,8 @@ void build_settings()
         get_parent_variable(o.parent, o.env_name, o.env_current_value);
         if (o.env_current_value.empty()) o.env_on = false;
     }
+    // The form of the hit lines, the report's own record.
+    report_hit_form = hit_line_form{o.report_style, &o.custom_template, &o.start_dir};
     // 28: the parameter report.
     if (log_parameters()) write_parameter_log();
 }

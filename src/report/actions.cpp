@@ -147,12 +147,14 @@ void end_search(uint8_t code)
     halt_with_code(code);
 }
 
+hit_line_form report_hit_form;
+
 void process_hit(text_view directory, const dir_entry& entry)
 {
     ++hit_count;
     if (!output_redirected) clear_screen_line();
     text<127> line;
-    format_hit_line(entry, directory, search_options.report_style, line);
+    format_hit_line(entry, directory, report_hit_form, line);
     if (search_options.exec_on) {
         run_command(line);
         return;
@@ -190,7 +192,7 @@ void process_hit_second_level(text_view directory, const dir_entry& entry)
         if (!output_redirected) clear_screen_line();
         // The found entry's own parts, the first-level hit's directory.
         text<127> line;
-        format_hit_line(record.entry, directory, search_options.report_style, line, true);
+        format_hit_line(record.entry, directory, report_hit_form, line, true);
         if (search_options.exec_on) {
             run_command(line);  // once per hit, for its first found entry
             return;

@@ -137,9 +137,9 @@ void dir_listing_line(const dir_entry& entry, text_ref out)
 // steps. The comparisons are exact; the directory path ends in a backslash, so
 // "C:\WORK" followed by a backslash never matches C:\WORKS\. An entry elsewhere
 // on the same drive loses only its drive; one on another drive keeps it.
-[[gnu::noinline]] static void relative_path_line(const dir_entry& entry, text_view directory, text_ref out)
+[[gnu::noinline]] static void relative_path_line(const dir_entry& entry, text_view directory, text_view start,
+                                                 text_ref out)
 {
-    const text_view start = search_options.start_dir;
     // Whole, so that a line below a long host directory is cut only as a line.
     text<255> full;
     full.assign(directory);
@@ -175,17 +175,18 @@ void expand_template(text_view template_text, const dir_entry& entry, text_view 
 
 // The custom style. Each expansion step keeps 255 characters, or 127 for an
 // entry found by a second-level search; the line keeps 127 in either case.
-[[gnu::noinline]] static void custom_line(const dir_entry& entry, text_view directory, bool second_level, text_ref out)
+[[gnu::noinline]] static void custom_line(const dir_entry& entry, text_view directory, text_view template_text,
+                                          bool second_level, text_ref out)
 {
     entry_parts parts;
     fill_entry_parts(entry, parts);
     if (second_level) {
         text<127> line;
-        expand_template(search_options.custom_template, entry, directory, parts, line);
+        expand_template(template_text, entry, directory, parts, line);
         out.assign(line);
     } else {
         text<255> line;
-        expand_template(search_options.custom_template, entry, directory, parts, line);
+        expand_template(template_text, entry, directory, parts, line);
         out.assign(line);
     }
 }
@@ -196,7 +197,8 @@ bool report_reads_details()
     return search_options.second_level_on || (style >= 5 && style <= 8) || style == 14;
 }
 
-void format_hit_line(const dir_entry& entry, text_view directory, uint8_t style, text_ref line, bool second_level)
+void format_hit_line(const dir_entry& entry, text_view directory, const hit_line_form& form, text_ref line,
+                     bool second_level)
 {
     // A hit line holds at most 127 characters, whatever text receives it.
     text_ref out(line.chars, line.length, line.max < 127 ? line.max : 127);
@@ -207,7 +209,7 @@ void format_hit_line(const dir_entry& entry, text_view directory, uint8_t style,
     text_view head;
     text_view tail;
     out.clear();
-    switch (style) {
+    switch (form.style) {
     case 1:  // full path
         head = directory;
         tail = name;
@@ -251,10 +253,10 @@ void format_hit_line(const dir_entry& entry, text_view directory, uint8_t style,
         tail = name;
         break;
     case 13:
-        relative_path_line(entry, directory, out);
+        relative_path_line(entry, directory, *form.start_dir, out);
         return;
     case 14:
-        custom_line(entry, directory, second_level, out);
+        custom_line(entry, directory, *form.custom_template, second_level, out);
         return;
     default:  // 2, the name only; the settings allow no other style
         tail = name;

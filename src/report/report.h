@@ -22,10 +22,19 @@ void attribute_text(uint8_t attribute, text_ref out);  // "rhsvdam", set bits in
 void dir_name_columns(text_view name, text_ref out);   // 12 characters
 void dir_date_time_text(const date_time& d, text_ref out);  // 16 characters
 void dir_listing_line(const dir_entry& entry, text_ref out);  // 39 characters
-// The line of a hit in a report style (1 to 14), at most 127 characters.
+// What a hit line is made of: the report style (1 to 14), the template of
+// the custom style (14) and the directory relative paths (13) start from.
+struct hit_line_form {
+    uint8_t style;
+    const text<127>* custom_template;
+    const text<255>* start_dir;
+};
+// The line of a hit in a form, at most 127 characters.
 // second_level: the entry was found by a second-level search.
-void format_hit_line(const dir_entry& entry, text_view directory, uint8_t style, text_ref out,
+void format_hit_line(const dir_entry& entry, text_view directory, const hit_line_form& form, text_ref out,
                      bool second_level = false);
+// The form of the hits of this run, set by the settings step.
+extern hit_line_form report_hit_form;
 // True when the line of a hit, or the second-level filespec made from it,
 // shows its size, date, time or attributes, so that an entry must be complete
 // (dos_complete_entry) before it is reported.

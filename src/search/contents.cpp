@@ -310,11 +310,11 @@ static void prepare_for(text_view search_text, bool case_sensitive)
     report_io_error("filescan_contents"_v, message, code);
 }
 
-bool filescan_contents(text_view file_name, text_view search_text)
+bool filescan_contents(text_view file_name, text_view search_text, bool case_sensitive)
 {
     // The whole name is opened and reported: a name cut short could open a
     // different file.
-    prepare_for(search_text, search_options.contents_case_sensitive);
+    prepare_for(search_text, case_sensitive);
     uint16_t handle = 0;
     const uint8_t open_code = dos_open_read(file_name, handle);
     if (open_code != dos_ok) {

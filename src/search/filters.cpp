@@ -80,10 +80,10 @@ bool date_time_before(const date_time& a, const date_time& b)
     return second_of_day(a) < second_of_day(b);
 }
 
-bool date_time_same(const date_time& a, const date_time& b)
+bool date_time_same(const date_time& a, const date_time& b, bool with_time)
 {
     if (a.year != b.year || a.month != b.month || a.day != b.day) return false;
-    if (!search_options.filter_time_given) return true;
+    if (!with_time) return true;
     return a.hour == b.hour && a.minute == b.minute && a.second == b.second;
 }
 
@@ -95,8 +95,9 @@ bool date_passes(const dir_entry& entry)
     const date_time& f = search_options.filter_date;
     if (mode == 1 && date_time_before(e, f)) return false;
     if (mode == 2 && date_time_before(f, e)) return false;
-    if (mode == 3) return date_time_same(f, e);
-    return search_options.date_or_equal || !date_time_same(f, e);
+    const bool with_time = search_options.filter_time_given;
+    if (mode == 3) return date_time_same(f, e, with_time);
+    return search_options.date_or_equal || !date_time_same(f, e, with_time);
 }
 
 // Word n of t read as a number of at most limit; false when it is no number

@@ -39,7 +39,8 @@ static bool contents_pass(const dir_entry& entry, text_view directory)
     uint16_t n = 0;
     for (uint16_t i = 0; i < directory.length && n < 255; ++i) contents_file_name[n++] = directory.chars[i];
     for (uint8_t i = 0; i < entry.name.length && i < filespec_length; ++i) contents_file_name[n++] = entry.name.chars[i];
-    return filescan_contents(text_view(contents_file_name, n), search_options.contents_text);
+    return filescan_contents(text_view(contents_file_name, n), search_options.contents_text,
+                             search_options.contents_case_sensitive);
 }
 
 bool entry_passes_filters(const dir_entry& entry, text_view filespec, text_view directory)

@@ -42,7 +42,7 @@ void parse_attribute_filter(text_view t);
 bool parse_filter_date(text_view t, date_time& d);
 uint8_t days_in_month(uint16_t month, uint16_t year);
 bool date_time_before(const date_time& a, const date_time& b);
-bool date_time_same(const date_time& a, const date_time& b);
+bool date_time_same(const date_time& a, const date_time& b, bool with_time);
 bool attributes_pass(const dir_entry& entry);
 bool date_passes(const dir_entry& entry);
 bool size_passes(const dir_entry& entry);
@@ -61,7 +61,7 @@ void parse_exclusions(text_view t);
 bool name_is_excluded(text_view name);
 
 // Contents filter: true when the file holds the search text.
-bool filescan_contents(text_view file_name, text_view search_text);
+bool filescan_contents(text_view file_name, text_view search_text, bool case_sensitive);
 // A command has run: the matcher kept between scans lay in memory the
 // command may have used, and is made again for the next scan.
 void forget_contents_matcher();

@@ -79,11 +79,14 @@ void fuzz_template(FuzzedDataProvider& in)
         require(out.length <= max, "an expanded template is longer than its text");
     }
 
-    search_options.custom_template.assign(view_of(templ));
-    search_options.start_dir.assign(view_of(start_dir));
+    text<127> custom_template;
+    text<255> start;
+    custom_template.assign(view_of(templ));
+    start.assign(view_of(start_dir));
     for (uint8_t style = 1; style <= 14; ++style) {
         heap_text line(max);
-        format_hit_line(entry, view_of(directory), style, line.ref(), second_level);
+        format_hit_line(entry, view_of(directory), hit_line_form{style, &custom_template, &start},
+                        line.ref(), second_level);
         require(line.length <= max && line.length <= 127, "a hit line is longer than its text or 127");
     }
 }

@@ -36,7 +36,8 @@ protected:
     static std::string line(const dir_entry& e, const std::string& directory, uint8_t style, bool second = false)
     {
         text<127> out;
-        format_hit_line(e, view_of(directory), style, out, second);
+        format_hit_line(e, view_of(directory), hit_line_form{style, &search_options.custom_template, &search_options.start_dir},
+                        out, second);
         return str(out);
     }
     static std::string custom(const dir_entry& e, const std::string& directory, const std::string& tmpl,

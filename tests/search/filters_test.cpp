@@ -290,10 +290,8 @@ TEST_F(SearchFilters, DateTimeComparisons)
     };
     for (const auto& c : cases) {
         EXPECT_EQ(date_time_before(c.a, c.b), c.before);
-        search_options.filter_time_given = false;
-        EXPECT_EQ(date_time_same(c.a, c.b), c.same_date);
-        search_options.filter_time_given = true;
-        EXPECT_EQ(date_time_same(c.a, c.b), c.same_moment);
+        EXPECT_EQ(date_time_same(c.a, c.b, false), c.same_date);
+        EXPECT_EQ(date_time_same(c.a, c.b, true), c.same_moment);
     }
 }
 
