@@ -2,7 +2,7 @@
 # Installs what building and testing KOZ needs on Debian, when it is missing.
 set -eu
 need=""
-for pkg in cmake ninja-build g++ libc6-dev-i386 libgtest-dev python3 dosbox qemu-system-x86 mtools man-db clang libclang-rt-14-dev; do
+for pkg in cmake ninja-build g++ binutils libc6-dev-i386 libgtest-dev python3 dosbox qemu-system-x86 mtools man-db clang libclang-rt-14-dev; do
     dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || need="$need $pkg"
 done
 [ -z "$need" ] && exit 0

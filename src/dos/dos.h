@@ -12,6 +12,8 @@
 
 #include <cstdint>
 
+#include "dos/platform.h"
+
 #include "support/text.h"
 #include "support/types.h"
 

@@ -28,7 +28,9 @@
 #include <cstdlib>
 
 #include "dos/host/host.h"
+#ifdef KOZ_TEST_HOOKS
 #include "dos/host/host_test_hooks.h"
+#endif
 #include "support/console.h"
 
 namespace {
@@ -346,6 +348,7 @@ void console_end_by_interrupt()
     raise(s);
 }
 
+#ifdef KOZ_TEST_HOOKS
 void host_console_attach_stream(int fd)
 {
     console.terminal = -1;
@@ -355,6 +358,7 @@ void host_console_attach_stream(int fd)
     console.key_count = 0;
     console.started = true;
 }
+#endif
 
 void console_start()
 {

@@ -10,7 +10,9 @@
 #include <cstdlib>
 
 #include "dos/host/host.h"
+#ifdef KOZ_TEST_HOOKS
 #include "dos/host/host_test_hooks.h"
+#endif
 
 host_configuration host_config;
 
@@ -309,4 +311,6 @@ uint8_t dos_current_directory(uint8_t drive, text<255>& directory)
     return dos_ok;
 }
 
+#ifdef KOZ_TEST_HOOKS
 bool host_reload_configuration(std::string& problem) { return host_load_configuration(problem); }
+#endif

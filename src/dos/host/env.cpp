@@ -10,7 +10,9 @@
 
 #include "dos/host/faults.h"
 #include "dos/host/host.h"
+#ifdef KOZ_TEST_HOOKS
 #include "dos/host/host_test_hooks.h"
+#endif
 
 // --- The command tail ----------------------------------------------------------
 
@@ -67,12 +69,14 @@ struct block_file {
 };
 block_file file_block;
 
+#ifdef KOZ_TEST_HOOKS
 // Images that tests register; segment 2 selects the first.
 struct attached_image {
     uint8_t* bytes;
     uint16_t size;
 };
 std::vector<attached_image> attached;
+#endif
 
 // The bytes a segment selects, or null.
 uint8_t* image_of(const parent_environment& env, uint16_t& size)
@@ -83,10 +87,14 @@ uint8_t* image_of(const parent_environment& env, uint16_t& size)
         size = static_cast<uint16_t>(file_block.image.size());
         return file_block.image.data();
     }
+#ifdef KOZ_TEST_HOOKS
     const size_t k = static_cast<size_t>(env.env_segment) - 2;
     if (env.env_segment < 2 || k >= attached.size()) return nullptr;
     size = attached[k].size;
     return attached[k].bytes;
+#else
+    return nullptr;
+#endif
 }
 
 bool read_whole(int fd, std::vector<uint8_t>& bytes)
@@ -117,11 +125,13 @@ bool write_whole(int fd, const std::vector<uint8_t>& bytes)
 }
 }  // namespace
 
+#ifdef KOZ_TEST_HOOKS
 parent_environment host_env_attach_image(uint8_t* bytes, uint16_t size)
 {
     attached.push_back(attached_image{bytes, size});
     return parent_environment{static_cast<uint16_t>(attached.size() + 1), size};
 }
+#endif
 
 void dos_locate_parent_environment(parent_environment& env)
 {
