@@ -61,10 +61,10 @@ def fail(message: str) -> None:
 
 def program_version(source: Path) -> str:
     """The version of the banner, checked against the help's newest release."""
-    settings = (source / "src/driver/driver.h").read_text(encoding="ascii")
+    settings = (source / "src/driver/entry.h").read_text(encoding="ascii")
     found = re.search(r'"KOZ (\d+\.\d+[a-z]?)"_v', settings)
     if not found:
-        fail("no banner version in src/driver/driver.h")
+        fail("no banner version in src/driver/entry.h")
     version = found.group(1)
     help_text = (source / "src/driver/help.txt").read_text(encoding="ascii")
     history = help_text.split("VERSION HISTORY", 1)[-1]

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "dos/channel.h"
+#include "dos/dos.h"
 #include "support/text.h"
 
 // Binds log_file to log_name with its 4096-byte buffer and creates it; when
@@ -24,10 +26,20 @@ constexpr uint8_t exit_next_not_placed = 98;   // stop mode next: a hit could no
 // warning for each of the two whose writes failed, shows the halt text,
 // closes the screen, ends the process with the code; the exit procedures run.
 [[noreturn]] void halt_with_code(uint8_t code);
-// Ends the run when the reader of standard output has gone (a pipe closed
-// early): nothing more is written to it, no warning is shown for it, and the
-// run ends through halt_with_code(code), so the log is closed in order.
-[[noreturn]] void halt_output_gone(uint8_t code);
+// The exit code of a run whose standard output pipe was closed early: 128 and
+// SIGPIPE (13), what a shell reports for a program such a pipe ended.
+constexpr uint8_t exit_output_gone = 141;
+// Ends the run when a write to standard output found its reader gone (a pipe
+// closed early, dos_error_broken_pipe): what follows could only be lost, so
+// nothing more is written to it, no warning is shown for it, and the run ends
+// with exit_output_gone through halt_with_code, so the log is closed in order.
+// Called after every write to standard output that the run goes on from; no
+// code at all where pipes cannot break.
+[[noreturn]] void halt_output_gone();
+inline void halt_if_output_gone()
+{
+    if (dos_pipes_break && standard_output.error == dos_error_broken_pipe) halt_output_gone();
+}
 // The message and a line end on the screen, then halt_with_code(code).
 [[noreturn]] void halt_with_message(uint8_t code, text_view message);
 // halt_with_message(1, message).

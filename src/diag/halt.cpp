@@ -4,8 +4,8 @@
 
 #include "dos/dos.h"
 #include "driver/driver.h"
-#include "support/channel.h"
-#include "support/console.h"
+#include "dos/channel.h"
+#include "dos/console.h"
 #include "support/strings.h"
 
 bool log_actions() { return search_options.action_code >= 10; }
@@ -30,6 +30,7 @@ void halt_with_code(uint8_t code)
     // Nothing that was written before the halt may stay in a buffer; the log
     // is written out here too, so that a failure of it can still be shown.
     channel_flush(standard_output);
+    halt_if_output_gone();
     channel_flush(log_file);
 
     clear_screen_line();
@@ -53,11 +54,12 @@ void halt_with_code(uint8_t code)
     dos_terminate(code);
 }
 
-void halt_output_gone(uint8_t code)
+void halt_output_gone()
 {
     standard_output.kind = channel_closed;
     standard_output.used = 0;
-    halt_with_code(code);
+    standard_output.error = dos_ok;
+    halt_with_code(exit_output_gone);
 }
 
 void halt_with_message(uint8_t code, text_view message)

@@ -4,7 +4,7 @@
 
 #include "dos/dos.h"
 #include "driver/driver.h"
-#include "support/channel.h"
+#include "dos/channel.h"
 #include "support/limits.h"
 
 // The log file's output buffer. In a section of its own: the DOS build gives

@@ -31,6 +31,14 @@ constexpr uint8_t dos_error_bad_drive = 15;
 constexpr uint8_t dos_error_no_more_files = 18;
 constexpr uint8_t dos_error_write_fault = 29;
 constexpr uint8_t dos_error_read_fault = 30;
+// The reader of standard output has gone (a pipe closed early): only the
+// host's dos_write reports it, and only for standard output; not a DOS 3 code.
+constexpr uint8_t dos_error_broken_pipe = 109;
+#ifdef KOZ_PLATFORM_HOST
+constexpr bool dos_pipes_break = true;
+#else
+constexpr bool dos_pipes_break = false;  // DOS pipes are files: no reader can go
+#endif
 constexpr uint8_t dos_error_disk_full = 39;  // not a DOS 3 code; the host reports a full device so
 
 // The standard handles.

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "dos/dos.h"
+#include "driver/entry.h"
 #include "support/limits.h"
 #include "support/text.h"
 #include "support/types.h"
@@ -82,15 +83,10 @@ extern hit_counter_set hit_counters;
 extern bool output_redirected;  // handle 1 is not the console
 extern bool skip_requested;     // space with /R: abandon the current walk
 
-// The program entry: never returns.
-[[noreturn]] void koz_main();
-
 bool is_console_handle(uint16_t handle);
 void reopen_standard_streams();
 struct channel;
 // The banner: the version, what the program does, a rule and an empty line.
-constexpr text_view program_version = "KOZ 1.09a"_v;
-constexpr text_view program_purpose = " - finds files, reports them, and hands them to batch files"_v;
 void print_banner(channel& c, text_view version);
 // The rule of 74 dashes and a line end, in the log file.
 void write_log_rule();

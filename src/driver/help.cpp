@@ -4,7 +4,7 @@
 // lines more, none after the last.
 #include "diag/diag.h"
 #include "driver/driver.h"
-#include "support/channel.h"
+#include "dos/channel.h"
 
 #include "help_data.inc"
 

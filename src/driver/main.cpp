@@ -4,8 +4,8 @@
 #include "driver/driver.h"
 #include "report/report.h"
 #include "search/search.h"
-#include "support/channel.h"
-#include "support/console.h"
+#include "dos/channel.h"
+#include "dos/console.h"
 #include "support/strings.h"
 #include "switches/switches.h"
 
@@ -188,6 +188,7 @@ void koz_main()
         channel_write(standard_output, "command line: {"_v);
         channel_write(standard_output, command_tail);
         channel_write_line(standard_output, "}"_v);
+        halt_if_output_gone();
     }
     fill_filespecs();
     if (search_options.tree_mode == 4) {

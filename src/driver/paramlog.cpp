@@ -3,7 +3,7 @@
 // statistics were made. Groups of switches that are off are left out.
 #include "driver/driver.h"
 #include "support/attributes.h"
-#include "support/channel.h"
+#include "dos/channel.h"
 #include "switches/switches.h"
 
 namespace {

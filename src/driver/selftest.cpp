@@ -9,7 +9,7 @@
 #include "diag/diag.h"
 #include "dos/dos.h"
 #include "driver/driver.h"
-#include "support/channel.h"
+#include "dos/channel.h"
 
 namespace {
 

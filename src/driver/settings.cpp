@@ -5,7 +5,7 @@
 #include "driver/driver.h"
 #include "report/report.h"
 #include "search/search.h"
-#include "support/channel.h"
+#include "dos/channel.h"
 #include "support/strings.h"
 #include "switches/switches.h"
 

@@ -3,8 +3,8 @@
 // that the detailed help shares.
 #include "diag/diag.h"
 #include "driver/driver.h"
-#include "support/channel.h"
-#include "support/console.h"
+#include "dos/channel.h"
+#include "dos/console.h"
 
 namespace {
 

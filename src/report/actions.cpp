@@ -6,8 +6,8 @@
 #include "driver/driver.h"
 #include "report/report.h"
 #include "search/search.h"
-#include "support/channel.h"
-#include "support/console.h"
+#include "dos/channel.h"
+#include "dos/console.h"
 #include "support/strings.h"
 
 bool next_reached;            // stop mode next: the hit equal to the start value has been reported
@@ -51,6 +51,7 @@ static constexpr uint8_t second_level_mask = 0xE7;
 static void report_line(text_view line)
 {
     channel_write_line(standard_output, line);
+    halt_if_output_gone();
     if (search_options.env_on) {
         const env_set_outcome placed = place_parent_variable(search_options.parent, search_options.env_name, line);
         last_placement_failed = placed.result != env_set_done;
@@ -122,6 +123,7 @@ void run_command(text_view line)
             // and the log buffer is empty while the command runs (on DOS the
             // command may use its memory).
             channel_flush(standard_output);
+            halt_if_output_gone();
             channel_flush(log_file);
             error = dos_execute(program, tail, return_word);
             forget_contents_matcher();

@@ -5,7 +5,7 @@
 #include "diag/diag.h"
 #include "driver/driver.h"
 #include "search/search.h"
-#include "support/console.h"
+#include "dos/console.h"
 
 void check_keyboard()
 {

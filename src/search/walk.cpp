@@ -11,8 +11,8 @@
 #include "driver/driver.h"
 #include "report/report.h"
 #include "search/search.h"
-#include "support/channel.h"
-#include "support/console.h"
+#include "dos/channel.h"
+#include "dos/console.h"
 #include "support/strings.h"
 
 uint8_t walk_depth;  // 1 for the directory the driver passes, one more per level
@@ -55,6 +55,7 @@ static void add_pair(counter_pair& sum, const counter_pair& counts)
     line.assign(search_options.recursion_text);
     substitute_pattern("~"_v, directory, line);
     channel_write_line(standard_output, line);
+    halt_if_output_gone();
 }
 
 static void show_directory(text_view directory)

@@ -8,7 +8,7 @@
 #include "switches/switches.h"
 
 #include "dos/dos.h"
-#include "support/channel.h"
+#include "dos/channel.h"
 #include "support/strings.h"
 
 switch_entry switch_table[switch_entry_count];

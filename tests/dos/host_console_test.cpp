@@ -7,7 +7,7 @@
 #include <string>
 
 #include "dos/host/host_test_hooks.h"
-#include "support/console.h"
+#include "dos/console.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "driver/driver.h"
-#include "support/channel.h"
+#include "dos/channel.h"
 #include "switches/switches.h"
 #include "text_helpers.h"
 

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/channel.h"
+#include "dos/channel.h"
 
 namespace {
 std::string file_text(const char* path)

@@ -5,7 +5,7 @@
 
 #include "driver/driver.h"
 #include "search/search.h"
-#include "support/channel.h"
+#include "dos/channel.h"
 #include "text_helpers.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "support/channel.h"
+#include "dos/channel.h"
 #include "switches/switches.h"
 #include "text_helpers.h"
 

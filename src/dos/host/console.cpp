@@ -31,7 +31,7 @@
 #ifdef KOZ_TEST_HOOKS
 #include "dos/host/host_test_hooks.h"
 #endif
-#include "support/console.h"
+#include "dos/console.h"
 
 namespace {
 struct console_state {

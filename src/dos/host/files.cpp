@@ -8,16 +8,11 @@
 #include <cerrno>
 #include <csignal>
 
-#include "diag/diag.h"
 #include "dos/host/faults.h"
 #include "dos/host/host.h"
 
 extern const text_view dos_line_end = "\n"_v;
 extern const uint8_t dos_path_limit = 255;
-
-// The exit code of a run whose standard output pipe was closed early: 128 and
-// SIGPIPE, what a shell reports for a program such a pipe ended.
-constexpr uint8_t exit_reader_gone = 128 + SIGPIPE;
 
 // What a handle opened for reading is, as its open learned it, so that
 // asking whether it is a device costs no status call. Devices read as empty:
@@ -349,10 +344,9 @@ uint8_t dos_write(uint16_t handle, const void* bytes, uint16_t count)
             poll(&w, 1, -1);
             continue;
         }
-        // The reader of standard output has gone (koz ... | head -1): what
-        // follows could only be lost, so the run ends now, as a program ended
-        // by the closed pipe would, but through the halt, so the log is whole.
-        if (errno == EPIPE && handle == handle_standard_output) halt_output_gone(exit_reader_gone);
+        // The reader of standard output has gone (koz ... | head -1): the
+        // core ends the run.
+        if (errno == EPIPE && handle == handle_standard_output) return dos_error_broken_pipe;
         const uint8_t e = dos_error_of(errno);
         host_undo_failed_write(handle, static_cast<uint32_t>(count - left));
         return e == dos_error_read_fault ? dos_error_write_fault : e;

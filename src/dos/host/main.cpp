@@ -9,7 +9,7 @@
 #include <string>
 
 #include "dos/host/host.h"
-#include "driver/driver.h"
+#include "driver/entry.h"
 
 static int refuse(const std::string& message)
 {

@@ -7,7 +7,7 @@
 // calls the program's INT 23h handler, which only notes the key, and the
 // caller sees ESC.
 #include "dos/real/real.h"
-#include "support/console.h"
+#include "dos/console.h"
 
 namespace {
 

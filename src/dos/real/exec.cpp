@@ -8,7 +8,7 @@
 #include "dos/dos.h"
 #include "dos/real/exec_call.h"
 #include "dos/real/real.h"
-#include "support/console.h"
+#include "dos/console.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // the data segment and the stack, and cleared the zeroed data.
 #include "dos/dos.h"
 #include "dos/real/real.h"
-#include "driver/driver.h"
+#include "driver/entry.h"
 
 extern "C" {
 using constructor = void (*)();

@@ -1,8 +1,8 @@
 // Text channels over the console facility and DOS handles.
-#include "support/channel.h"
+#include "dos/channel.h"
 
 #include "dos/dos.h"
-#include "support/console.h"
+#include "dos/console.h"
 #include "support/strings.h"
 
 channel screen_output;    // banner, display, messages, halt texts
