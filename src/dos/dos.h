@@ -73,9 +73,9 @@ struct search_record {
 // Find first (INT 21h 4Eh) for the pattern made of directory and name joined
 // (directory may be empty: then the name is relative to the current directory
 // of the process). mask: the attribute mask. On success r.entry holds the entry.
-uint8_t dos_find_first(text_view directory, text_view name, uint8_t mask, search_record& r);
+[[nodiscard]] uint8_t dos_find_first(text_view directory, text_view name, uint8_t mask, search_record& r);
 // Find next (INT 21h 4Fh) for an enumeration begun by dos_find_first.
-uint8_t dos_find_next(search_record& r);
+[[nodiscard]] uint8_t dos_find_next(search_record& r);
 // Fills in the size, date and time, and read-only bit of an entry delivered
 // with pending_details set, and clears it; a complete entry stays as it is.
 // Only the entry found last by an enumeration still in progress can be
@@ -89,7 +89,7 @@ uint8_t dos_current_drive();
 // Current directory of a drive (INT 21h 47h), drive 1 for A, 0 for the current
 // one: the path without drive and without leading or trailing backslash, empty
 // for a root.
-uint8_t dos_current_directory(uint8_t drive, text<255>& directory);
+[[nodiscard]] uint8_t dos_current_directory(uint8_t drive, text<255>& directory);
 
 // --- Clock -------------------------------------------------------------------
 
@@ -105,18 +105,18 @@ uint16_t dos_device_info(uint16_t handle);
 constexpr uint16_t device_info_is_device = 0x80;
 
 // Opens a file of bytes for reading (INT 21h 3D00h).
-uint8_t dos_open_read(text_view name, uint16_t& handle);
+[[nodiscard]] uint8_t dos_open_read(text_view name, uint16_t& handle);
 // Reads up to count bytes (INT 21h 3Fh); got is 0 at end of file.
-uint8_t dos_read(uint16_t handle, void* buffer, uint16_t count, uint16_t& got);
+[[nodiscard]] uint8_t dos_read(uint16_t handle, void* buffer, uint16_t count, uint16_t& got);
 // Creates or truncates a file for writing (INT 21h 3Ch, normal attribute).
-uint8_t dos_create(text_view name, uint16_t& handle);
+[[nodiscard]] uint8_t dos_create(text_view name, uint16_t& handle);
 // Writes count bytes (INT 21h 40h); a short write is reported as disk full.
-uint8_t dos_write(uint16_t handle, const void* bytes, uint16_t count);
+[[nodiscard]] uint8_t dos_write(uint16_t handle, const void* bytes, uint16_t count);
 // Closes a handle (INT 21h 3Eh).
-uint8_t dos_close(uint16_t handle);
+[[nodiscard]] uint8_t dos_close(uint16_t handle);
 
 // Opens the program's own file for reading (the self-test reads it whole).
-uint8_t dos_open_program_file(uint16_t& handle);
+[[nodiscard]] uint8_t dos_open_program_file(uint16_t& handle);
 
 // --- Environment and command tail ------------------------------------------
 
@@ -142,7 +142,7 @@ uint8_t dos_env_peek(const parent_environment& env, uint16_t offset);
 void dos_env_poke(const parent_environment& env, uint16_t offset, uint8_t value);
 // Called after each complete change of the block: the host writes its block
 // file back atomically; DOS has already changed the block in place.
-uint8_t dos_env_commit(const parent_environment& env);
+[[nodiscard]] uint8_t dos_env_commit(const parent_environment& env);
 // The scan of a block (env_scan.cpp), on env_size bytes from offset 0 through
 // dos_env_peek. A block without its terminating empty entry inside env_size
 // is never read beyond env_size: these report -1 (or the size) instead.
@@ -164,7 +164,7 @@ bool dos_command_interpreter(text<255>& program);
 // Load and execute (INT 21h 4B00h) with the program's own environment, the
 // tail given (without the count byte and the CR), then the child's return
 // word (INT 21h 4Dh). Returns the DOS error code of the start, 0 on success.
-uint8_t dos_execute(text_view program, text_view tail, uint16_t& return_word);
+[[nodiscard]] uint8_t dos_execute(text_view program, text_view tail, uint16_t& return_word);
 
 // Exit procedures: install returns the one installed before, which the new
 // one must re-install when it runs, so that the chain goes on.

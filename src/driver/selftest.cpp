@@ -93,7 +93,7 @@ void run_self_test()
             crc = crc32_byte(crc, b);
         }
     }
-    if (error == dos_ok || handle != 0) dos_close(handle);
+    if (error == dos_ok || handle != 0) (void)dos_close(handle);  // read only: nothing to lose
     if (error != dos_ok) {
         write_unscrambled(screen_output, text_unreadable.bytes, sizeof text_unreadable.bytes);
         halt_with_code(error);

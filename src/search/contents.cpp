@@ -324,7 +324,7 @@ bool filescan_contents(text_view file_name, text_view search_text, bool case_sen
     // A name that is a device's (NUL.TXT, CON) opens the device, whose bytes
     // are no file's contents and may never end: it is closed unread.
     if (dos_device_info(handle) & device_info_is_device) {
-        dos_close(handle);
+        (void)dos_close(handle);  // read only: nothing to lose
         return false;
     }
     // An empty text is in every file that can be read.
@@ -337,7 +337,7 @@ bool filescan_contents(text_view file_name, text_view search_text, bool case_sen
         if (++reads == contents_reads_per_key_check) {
             reads = 0;
             if (keyboard_asks_halt()) {
-                dos_close(handle);
+                (void)dos_close(handle);
                 halt_with_code(1);
             }
         }
@@ -350,7 +350,7 @@ bool filescan_contents(text_view file_name, text_view search_text, bool case_sen
         if (got < contents_buffer_size) break;
     }
     // Closed before the report: the report may end the run.
-    dos_close(handle);
+    (void)dos_close(handle);
     if (read_code != dos_ok) report_contents_error("Cannot read: "_v, file_name, read_code);
     return found;
 }

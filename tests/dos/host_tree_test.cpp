@@ -489,7 +489,7 @@ TEST_F(HostTree, NamesGivenBackAreNeverCutToAnotherEntry)
         uint16_t got = 0;
         EXPECT_EQ(dos_read(handle, buffer, sizeof buffer, got), dos_ok);
         EXPECT_EQ(std::string(buffer, got), o.contents) << o.name;
-        dos_close(handle);
+        (void)dos_close(handle);
     }
 
     // A search: its directory and a last name that is no pattern resolve the same way.
@@ -543,7 +543,7 @@ TEST_F(HostTree, DeviceNamesNameDevices)
         uint16_t got = 1;
         EXPECT_EQ(dos_read(handle, buffer, sizeof buffer, got), dos_ok);
         EXPECT_EQ(got, 0) << name << " reads as empty, not as the host file";
-        dos_close(handle);
+        (void)dos_close(handle);
     }
     for (const char* name : {"C:\\NUL", "C:\\DOCS\\nul.log", "C:\\DOCS\\NUL.TXT"}) {
         uint16_t handle = 0;
@@ -727,7 +727,7 @@ TEST(HostFiles, WriteFailuresAndDeviceInformation)
     uint16_t got = 0;
     EXPECT_EQ(dos_read(self, magic, 4, got), dos_ok);
     EXPECT_EQ(std::string(magic, got), "\x7f" "ELF");
-    dos_close(self);
+    (void)dos_close(self);
 }
 
 }  // namespace
