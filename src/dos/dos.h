@@ -137,7 +137,9 @@ struct parent_environment {
 // the host the block file the caller names. A block that cannot be used is left
 // not located.
 void dos_locate_parent_environment(parent_environment& env);
-// Byte access to a located block, offset below env_size.
+// Byte access to a located block, offset below env_size; a peek at or beyond
+// env_size (or into a block not located) reads nothing and gives 0, a poke
+// there writes nothing.
 uint8_t dos_env_peek(const parent_environment& env, uint16_t offset);
 void dos_env_poke(const parent_environment& env, uint16_t offset, uint8_t value);
 // Called after each complete change of the block: the host writes its block
@@ -146,7 +148,8 @@ void dos_env_poke(const parent_environment& env, uint16_t offset, uint8_t value)
 // The scan of a block (env_scan.cpp), on env_size bytes from offset 0 through
 // dos_env_peek. A block without its terminating empty entry inside env_size
 // is never read beyond env_size: these report -1 (or the size) instead.
-// The offset of the first entry that begins with prefix (matched exactly), or -1.
+// The offset of the first entry that begins with prefix (matched exactly; it
+// holds no NUL), or -1.
 int32_t find_env_prefix(const parent_environment& env, text_view prefix);
 // The used length up to the terminating empty entry, or -1.
 int32_t env_used_length(const parent_environment& env);

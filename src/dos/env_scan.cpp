@@ -2,9 +2,9 @@
 // core: the calling process's block, and on DOS the program's own.
 //
 // The block is a list of NAME=value entries, each ended by a NUL, and the list
-// is ended by an empty entry. Every read goes through dos_env_peek at offsets
-// below env_size, so a block whose terminator does not lie inside it is never
-// read beyond env_size.
+// is ended by an empty entry. Every read goes through dos_env_peek, which
+// gives 0 at and beyond env_size and reads nothing there, so a block whose
+// terminator does not lie inside it ends at env_size as if one stood there.
 #include "dos/dos.h"
 
 static bool block_located(const parent_environment& env) { return env.env_segment != 0 && env.env_size != 0; }
@@ -13,7 +13,7 @@ int32_t skip_env_entry(const parent_environment& env, uint16_t offset)
 {
     uint32_t at = offset;
     if (!block_located(env)) return env.env_size;
-    while (at < env.env_size && dos_env_peek(env, static_cast<uint16_t>(at)) != 0) ++at;
+    while (dos_env_peek(env, static_cast<uint16_t>(at)) != 0) ++at;
     return static_cast<int32_t>(at);
 }
 
@@ -34,9 +34,8 @@ int32_t find_env_prefix(const parent_environment& env, text_view prefix)
     int32_t at = 0;
     while (at < env.env_size && dos_env_peek(env, static_cast<uint16_t>(at)) != 0) {
         uint16_t i = 0;
-        while (i < prefix.length && at + i < env.env_size &&
-               dos_env_peek(env, static_cast<uint16_t>(at + i)) == prefix[i])
-            ++i;
+        // The prefix holds no NUL, so it never matches at or past env_size.
+        while (i < prefix.length && dos_env_peek(env, static_cast<uint16_t>(at + i)) == prefix[i]) ++i;
         if (i == prefix.length) return at;
         at = skip_env_entry(env, static_cast<uint16_t>(at)) + 1;
     }
@@ -48,7 +47,7 @@ void copy_env_value(const parent_environment& env, uint16_t offset, text_ref out
     out.clear();
     if (!block_located(env)) return;
     uint32_t at = offset;
-    for (uint16_t n = 0; n < 255 && at < env.env_size; ++n, ++at) {
+    for (uint16_t n = 0; n < 255; ++n, ++at) {
         const uint8_t c = dos_env_peek(env, static_cast<uint16_t>(at));
         if (c == 0) break;
         out.append_char(static_cast<char>(c));

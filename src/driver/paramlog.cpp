@@ -66,11 +66,7 @@ void write_attributes()
     const search_option_values& o = search_options;
     write_line("  -a, Attributes: "_v);
     for (const attribute_name& a : attribute_names) {
-        // "      Read Only    - ": the label in a column of 13.
-        put("      "_v);
         put(a.label);
-        for (uint16_t n = a.label.length; n < 13; ++n) channel_write_char(log_file, ' ');
-        put("- "_v);
         if (!(o.attr_mask & a.bit))
             write_line("Don't care"_v);
         else

@@ -175,8 +175,8 @@ void expand_template(text_view template_text, const dir_entry& entry, text_view 
 
 // The custom style. Each expansion step keeps 255 characters, or 127 for an
 // entry found by a second-level search; the line keeps 127 in either case.
-[[gnu::noinline]] static void custom_line(const dir_entry& entry, text_view directory, text_view template_text,
-                                          bool second_level, text_ref out)
+[[gnu::noinline]] static void custom_line(const dir_entry& entry, text_view directory,
+                                          const text<127>& template_text, bool second_level, text_ref out)
 {
     entry_parts parts;
     fill_entry_parts(entry, parts);

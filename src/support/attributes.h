@@ -1,6 +1,7 @@
 // The attributes KOZ names, in the order it names them: the letter of an /A
 // text and of an attribute column, the bit of the DOS attribute byte, and the
-// label of the parameter report. Bit 40h has no letter.
+// parameter report's label (its line up to the value). Bit 40h has no
+// letter.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +16,8 @@ struct attribute_name {
 };
 constexpr uint8_t attribute_name_count = 7;
 inline constexpr attribute_name attribute_names[attribute_name_count] = {
-    {'R', attr_read_only, "Read Only"_v}, {'H', attr_hidden, "Hidden"_v},       {'S', attr_system, "System"_v},
-    {'V', attr_volume, "Volume Label"_v}, {'D', attr_directory, "Directory"_v}, {'A', attr_archive, "Archive"_v},
-    {'M', attr_shareable, "Share"_v},
+    {'R', attr_read_only, "      Read Only    - "_v}, {'H', attr_hidden, "      Hidden       - "_v},
+    {'S', attr_system, "      System       - "_v},    {'V', attr_volume, "      Volume Label - "_v},
+    {'D', attr_directory, "      Directory    - "_v}, {'A', attr_archive, "      Archive      - "_v},
+    {'M', attr_shareable, "      Share        - "_v},
 };

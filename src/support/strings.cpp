@@ -44,18 +44,18 @@ unsigned char upcase_cp437(unsigned char c)
 
 // --- Trimming, positions, words --------------------------------------------------
 
-static bool is_blank(unsigned char c, bool spaces_only)
-{
-    return c == ' ' || (!spaces_only && (c == '\t' || c == '\n' || c == '\r'));
-}
-
 text_view trim_blanks(text_view t, bool spaces_only)
 {
-    uint16_t start = 0;
-    uint16_t end = t.length;
-    while (start < end && is_blank(t[start], spaces_only)) ++start;
-    while (end > start && is_blank(t[static_cast<uint16_t>(end - 1)], spaces_only)) --end;
-    return text_view(t.chars + start, static_cast<uint16_t>(end - start));
+    // The front first, then the back of what is left.
+    for (uint8_t back = 0; back < 2; ++back) {
+        while (t.length > 0) {
+            const unsigned char c = t[back ? static_cast<uint16_t>(t.length - 1) : 0];
+            if (c != ' ' && (spaces_only || (c != '\t' && c != '\n' && c != '\r'))) break;
+            if (!back) ++t.chars;
+            --t.length;
+        }
+    }
+    return t;
 }
 
 uint8_t last_position_of(char c, text_view t)

@@ -167,14 +167,14 @@ uint8_t dos_env_peek(const parent_environment& env, uint16_t offset)
 {
     uint16_t size;
     const uint8_t* bytes = image_of(env, size);
-    return (bytes && offset < size) ? bytes[offset] : 0;
+    return (bytes && offset < size && offset < env.env_size) ? bytes[offset] : 0;
 }
 
 void dos_env_poke(const parent_environment& env, uint16_t offset, uint8_t value)
 {
     uint16_t size;
     uint8_t* bytes = image_of(env, size);
-    if (bytes && offset < size) bytes[offset] = value;
+    if (bytes && offset < size && offset < env.env_size) bytes[offset] = value;
 }
 
 uint8_t dos_env_commit(const parent_environment& env)

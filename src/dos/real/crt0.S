@@ -7,14 +7,19 @@
 # the code ends (com.ld). Here: check the machine (a 386 or later, DOS 3.3 or
 # later) in code that any 8086 runs, check that the block holds what the
 # program keeps (__program_paragraphs), point DS = ES = SS at the data segment,
-# put the stack at its end and clear the zeroed data. real_start never returns.
+# put the stack at its end and clear the zeroed data, and jump to real_start,
+# which ends the process (it has no return address to go back to). The test
+# helpers leave the machine check out (KOZ_NO_MACHINE_CHECK): they run only
+# in the emulators, and MEMFREE.COM measures memory with its own size in it.
 .section .text.start,"ax",@progbits
 .globl _start
 .code16                             # 8086 instructions only, up to "machine_ok"
 _start:
     cld
+#ifndef KOZ_NO_MACHINE_CHECK
     movw  $0x3000, %ax
     int   $0x21                     # AL.AH: DOS version (AL is 0 before DOS 2)
+    xchgb %al, %ah                  # AX = major * 256 + minor
     movw  %ax, %bx
     # The processor: FLAGS bits 12-15 are always set on an 8086 and always
     # clear on a 286 in real mode; a 386 lets a program change some of them.
@@ -37,33 +42,27 @@ _start:
     testw $0xF000, %ax
     jz    not_386
     popf
-    cmpb  $3, %bl                   # DOS 3.30: BL 3, BH 30
-    jb    old_dos
-    ja    machine_ok
-    cmpb  $30, %bh
+    cmpw  $0x031E, %bx              # DOS 3.30
     jae   machine_ok
-old_dos:
     movw  $old_dos_text, %dx
-    movb  $97, %cl                  # exit code 97: DOS older than 3.3
+    movw  $0x4C61, %ax              # exit code 97: DOS older than 3.3
     jmp   refuse
 not_386:
     popf
     movw  $not_386_text, %dx
-    movb  $96, %cl                  # exit code 96: a processor older than the 386
-refuse:                             # DX the text (DS = CS), CL the exit code
+    movw  $0x4C60, %ax              # exit code 96: a processor older than the 386
+refuse:                             # DX the text (DS = CS), AX the exit call
+    pushw %ax
     movb  $0x09, %ah
     int   $0x21
-    cmpb  $2, %bl
-    jb    refuse_dos1
-    movb  %cl, %al
-    movb  $0x4C, %ah
+    popw  %ax
     int   $0x21
-refuse_dos1:
-    int   $0x20                     # DOS 1 ends a program (CS = PSP) with no code
+    int   $0x20                     # DOS 1, which has no exit call: CS is the PSP
 not_386_text:
     .ascii "KOZ needs a 386 or later\r\n$"
 old_dos_text:
     .ascii "KOZ needs DOS 3.3 or later\r\n$"
+#endif
 
 .code16gcc
 machine_ok:
@@ -85,12 +84,7 @@ machine_ok:
     subl  %edi, %ecx
     xorl  %eax, %eax
     rep stosb                       # ES:DI
-    call  real_start
-    # real_start ends the process and never comes back here; were it to, the
-    # process would end rather than run on into the message below.
-0:  movw  $0x4CFF, %ax
-    int   $0x21
-    jmp   0b
+    jmp   real_start                # which ends the process: no way back
 no_room:                            # DS = CS still
     movw  $no_room_text, %dx
     movb  $0x09, %ah

@@ -307,25 +307,12 @@ uint8_t dos_open_program_file(uint16_t& handle)
     const parent_environment env = own_environment();
     const int32_t used = env_used_length(env);
     if (used < 0) return dos_error_file_not_found;
-    const uint16_t segment = env.env_segment;
-    const uint16_t size = env.env_size;
-    uint16_t at = static_cast<uint16_t>(used + 1);
-    if (at + 2u >= size || far_peek_word(segment, at) == 0) return dos_error_file_not_found;
-    at = static_cast<uint16_t>(at + 2);
-    uint16_t n = 0;
-    while (at + n < size && n < sizeof asciiz_buffer - 1 && far_peek(segment, static_cast<uint16_t>(at + n)) != 0) {
-        asciiz_buffer[n] = static_cast<char>(far_peek(segment, static_cast<uint16_t>(at + n)));
-        ++n;
-    }
-    if (n == 0) return dos_error_file_not_found;
-    asciiz_buffer[n] = 0;
-    real_registers r{};
-    r.ax = 0x3D00;
-    r.dx = offset_of(asciiz_buffer);
-    call_dos(r);
-    if (r.carry) return static_cast<uint8_t>(r.ax);
-    handle = r.ax;
-    return dos_ok;
+    const uint16_t at = static_cast<uint16_t>(used + 1);
+    if (at + 2u >= env.env_size || far_peek_word(env.env_segment, at) == 0) return dos_error_file_not_found;
+    text<127> path;
+    copy_env_value(env, static_cast<uint16_t>(at + 2), path);
+    if (path.empty()) return dos_error_file_not_found;
+    return dos_open_read(path, handle);
 }
 
 void dos_command_tail(text<127>& tail)
