@@ -9,7 +9,7 @@
 #include "support/strings.h"
 #include "switches/switches.h"
 
-search_option_values search_options;  // every option in force, built by build_settings
+search_option_values search_options{};  // every option in force, built by build_settings ({}: zeroed data, no start-up code)
 hit_counter_set hit_counters;         // entries seen and hits, at action code 30 or more
 bool output_redirected;               // standard output is not the console
 bool skip_requested;                  // the space bar (with /R) abandons the current walk

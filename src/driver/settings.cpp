@@ -223,7 +223,10 @@ void build_settings()
     last_placement_failed = false;
     (void)switch_number('@', false);
     // 9: attributes, "hsvd" by default.
-    parse_attribute_filter(switch_given('A', false) ? trim_blanks(switch_text('A', false, true)) : "hsvd"_v);
+    text<79> message;  // why a switch value is refused
+    if (!parse_attribute_filter(switch_given('A', false) ? trim_blanks(switch_text('A', false, true)) : "hsvd"_v,
+                                message))
+        fail_with_message(message);
     // 10: contents; an empty text turns the filter off.
     o.contents_on = switch_given('C', false);
     o.contents_case_sensitive = switch_given('c', true);
@@ -281,7 +284,8 @@ void build_settings()
     }
     // 25a-25d: age, exclusions, depth limit, the hit count's variable.
     take_age();
-    if (switch_given('V', false)) parse_exclusions(switch_text('V', false, true));
+    if (switch_given('V', false) && !parse_exclusions(switch_text('V', false, true), message))
+        fail_with_message(message);
     if (switch_given('M', false)) {
         o.depth_limit_on = true;
         o.depth_limit = take_bounded_number('M', 0, 2147483647);
@@ -290,7 +294,6 @@ void build_settings()
     // 26: a switch that no step asked for.
     const char unexpected = first_unexpected_switch();
     if (unexpected != 0) {
-        text<79> message;
         message.assign("Switch "_v);
         message.append_char(unexpected);
         message.append(" not expected."_v);

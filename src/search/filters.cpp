@@ -8,16 +8,15 @@
 
 // --- Attributes ----------------------------------------------------------------
 
-[[noreturn]] static void fail_on_attribute(text_view before, char c, text_view after)
+static bool refuse_attribute(text_view before, char c, text_view after, text<79>& message)
 {
-    text<63> message;
     message.assign(before);
     message.append_char(c);
     message.append(after);
-    fail_with_message(message);
+    return false;
 }
 
-void parse_attribute_filter(text_view t)
+bool parse_attribute_filter(text_view t, text<79>& message)
 {
     // An upper-case letter requires its attribute on, a lower-case one off; a
     // letter left out leaves the attribute free.
@@ -28,14 +27,16 @@ void parse_attribute_filter(text_view t)
         const unsigned char upper = upcase_cp437(c);
         uint8_t k = 0;
         while (k < attribute_name_count && static_cast<unsigned char>(attribute_names[k].letter) != upper) ++k;
-        if (k == attribute_name_count) fail_on_attribute("Oddball character "_v, t.chars[i], " in -A option"_v);
+        if (k == attribute_name_count)
+            return refuse_attribute("Oddball character "_v, t.chars[i], " in -A option"_v, message);
         const uint8_t bit = attribute_names[k].bit;
-        if (mask & bit) fail_on_attribute("Attribute "_v, t.chars[i], " appears twice in -A option"_v);
+        if (mask & bit) return refuse_attribute("Attribute "_v, t.chars[i], " appears twice in -A option"_v, message);
         mask = static_cast<uint8_t>(mask | bit);
         if (c <= 'Z') values = static_cast<uint8_t>(values | bit);
     }
     search_options.attr_mask = mask;
     search_options.attr_values = values;
+    return true;
 }
 
 bool attributes_pass(const dir_entry& entry)
@@ -197,15 +198,14 @@ bool age_passes(const dir_entry& entry)
 
 // --- Exclusions ----------------------------------------------------------------
 
-[[noreturn]] static void fail_on_exclusion(text_view what, text_view item)
+static bool refuse_exclusions(text_view what, text_view item, text<79>& message)
 {
-    text<79> message;
     message.assign(what);
     message.append(item);
-    fail_with_message(message);
+    return false;
 }
 
-void parse_exclusions(text_view t)
+bool parse_exclusions(text_view t, text<79>& message)
 {
     // Blanks around an item do not count, and an empty item (";;", a ";" at
     // the end) is no item.
@@ -219,14 +219,15 @@ void parse_exclusions(text_view t)
         if (item.empty()) continue;
         for (uint16_t k = 0; k < item.length; ++k)
             if (item[k] == ':' || item[k] == '\\' || item[k] == '/')
-                fail_on_exclusion("Drive or directory in -v option: "_v, item);
-        if (item.length > filespec_length) fail_on_exclusion("Filespec too long in -v option: "_v, item);
-        if (count == exclusion_capacity) fail_with_message("More than 8 filespecs in -v option"_v);
+                return refuse_exclusions("Drive or directory in -v option: "_v, item, message);
+        if (item.length > filespec_length) return refuse_exclusions("Filespec too long in -v option: "_v, item, message);
+        if (count == exclusion_capacity) return refuse_exclusions("More than 8 filespecs in -v option"_v, {}, message);
         search_options.exclusions[count].assign(item);
         ++count;
     }
-    if (count == 0) fail_with_message("Filespec list required for -v option"_v);
+    if (count == 0) return refuse_exclusions("Filespec list required for -v option"_v, {}, message);
     search_options.exclusion_count = count;
+    return true;
 }
 
 bool name_is_excluded(text_view name)

@@ -38,7 +38,10 @@ bool filespec_matches(text_view name, text_view filespec);
 bool name_matches_pattern(text_view name, text_view filespec);
 
 // Attribute, size and date filters.
-void parse_attribute_filter(text_view t);
+// Sets attr_mask and attr_values from an attribute text. False, with the
+// message the run halts with, for a letter that names no attribute or one
+// named twice; nothing is set then.
+bool parse_attribute_filter(text_view t, text<79>& message);
 bool parse_filter_date(text_view t, date_time& d);
 uint8_t days_in_month(uint16_t month, uint16_t year);
 bool date_time_before(const date_time& a, const date_time& b);
@@ -56,7 +59,10 @@ bool age_passes(const dir_entry& entry);
 
 // Exclusions (/V): the list of name patterns, ";" between them, into
 // search_options.exclusions; a wrong list ends the run with a message.
-void parse_exclusions(text_view t);
+// Takes the exclusion list of /V. False, with the message the run halts
+// with, for a drive or directory in an item, an item too long, more than
+// exclusion_capacity items or none.
+bool parse_exclusions(text_view t, text<79>& message);
 // True when the name matches one of the exclusions.
 bool name_is_excluded(text_view name);
 

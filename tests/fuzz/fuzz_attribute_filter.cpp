@@ -34,9 +34,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     search_options.attr_mask = 0x5A;
     search_options.attr_values = 0x18;
-    const bool returned = fuzz::ran_to_end([&] { parse_attribute_filter(t); });
-    require(returned == valid, "halted on a valid attribute text, or accepted an invalid one");
-    if (returned) {
+    text<79> refused;
+    const bool returned = parse_attribute_filter(t, refused);
+    require(returned == valid, "refused a valid attribute text, or accepted an invalid one");
+    if (!returned) {
+        require(search_options.attr_mask == 0x5A && search_options.attr_values == 0x18,
+                "a refused attribute text changed the filter");
+        require(!refused.empty(), "a refused attribute text without a message");
+    } else {
         require(search_options.attr_mask == mask, "wrong attribute mask");
         require(search_options.attr_values == values, "wrong attribute values");
     }

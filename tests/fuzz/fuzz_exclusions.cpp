@@ -39,9 +39,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (count == 0) valid = false;
 
     search_options = search_option_values{};
-    const bool returned = fuzz::ran_to_end([&] { parse_exclusions(list); });
-    require(returned == valid, "halted on a valid exclusion list, or took an invalid one");
-    if (!returned) return 0;
+    text<79> refused;
+    const bool returned = parse_exclusions(list, refused);
+    require(returned == valid, "refused a valid exclusion list, or took an invalid one");
+    if (!returned) {
+        require(!refused.empty(), "a refused exclusion list without a message");
+        return 0;
+    }
     require(search_options.exclusion_count == count, "wrong number of exclusions");
     bool matched = false;
     for (uint16_t k = 0; k < count; ++k) {

@@ -54,7 +54,8 @@ TEST_F(SearchFilters, AttributeTextSetsMaskAndValues)
     for (const attribute_case& c : attribute_cases) {
         search_options.attr_mask = 0xFF;
         search_options.attr_values = 0xFF;
-        parse_attribute_filter(view_of(c.text));
+        text<79> refused;
+        EXPECT_TRUE(parse_attribute_filter(view_of(c.text), refused)) << c.text;
         EXPECT_EQ(search_options.attr_mask, c.mask) << c.text;
         EXPECT_EQ(search_options.attr_values, c.values) << c.text;
     }
@@ -86,37 +87,11 @@ const attribute_pass_case attribute_pass_cases[] = {
 TEST_F(SearchFilters, AttributesPass)
 {
     for (const attribute_pass_case& c : attribute_pass_cases) {
-        parse_attribute_filter(view_of(c.text));
+        text<79> refused;
+        ASSERT_TRUE(parse_attribute_filter(view_of(c.text), refused)) << c.text;
         EXPECT_EQ(attributes_pass(entry_with(c.attribute, 0, 0)), c.passes)
             << "\"" << c.text << "\" attribute " << int(c.attribute);
     }
-}
-
-// The halt writes its text to the screen channel; in the dying child that
-// channel writes into a buffer that an exit procedure shows on stderr, where
-// the death test reads it.
-char screen_capture[1024];
-
-void show_screen_capture()
-{
-    std::fputs(screen_capture, stderr);
-    std::fflush(stderr);
-}
-
-void capture_screen()
-{
-    // Channels left failed by tests that ran earlier in the same process
-    // would add their warnings to the halt text.
-    log_file = channel{};
-    standard_output = channel{};
-    assign_handle_channel(screen_output, 0xFFF0, screen_capture, sizeof screen_capture - 1, "\n"_v);
-    dos_install_exit_procedure(show_screen_capture);
-}
-
-void parse_with_screen_captured(const char* text)
-{
-    capture_screen();
-    parse_attribute_filter(view_of(text));
 }
 
 struct attribute_error_case {
@@ -125,21 +100,28 @@ struct attribute_error_case {
 };
 
 const attribute_error_case attribute_error_cases[] = {
-    {"x", "Oddball character x in -A option\n"},
-    {"hsvdX", "Oddball character X in -A option\n"},
-    {"h d", "Oddball character   in -A option\n"},
-    {"Hh", "Attribute h appears twice in -A option\n"},
-    {"aHA", "Attribute A appears twice in -A option\n"},
-    {"RR", "Attribute R appears twice in -A option\n"},
+    {"x", "Oddball character x in -A option"},
+    {"hsvdX", "Oddball character X in -A option"},
+    {"h d", "Oddball character   in -A option"},
+    {"Hh", "Attribute h appears twice in -A option"},
+    {"aHA", "Attribute A appears twice in -A option"},
+    {"RR", "Attribute R appears twice in -A option"},
     // The duplicate is found before a later odd character.
-    {"ddx", "Attribute d appears twice in -A option\n"},
+    {"ddx", "Attribute d appears twice in -A option"},
 };
 
-TEST_F(SearchFilters, AttributeTextErrorsHaltWithTheirMessage)
+// The driver halts with the message (the e2e cases show the halt).
+TEST_F(SearchFilters, AttributeTextErrorsAreRefusedWithTheirMessage)
 {
-    for (const attribute_error_case& c : attribute_error_cases)
-        EXPECT_DEATH(parse_with_screen_captured(c.text), std::string(c.message) + "\r?\nHalted by user")
-            << c.text;
+    for (const attribute_error_case& c : attribute_error_cases) {
+        search_options.attr_mask = 0x5A;
+        search_options.attr_values = 0x18;
+        text<79> message;
+        EXPECT_FALSE(parse_attribute_filter(view_of(c.text), message)) << c.text;
+        EXPECT_EQ(str(message), c.message) << c.text;
+        EXPECT_EQ(search_options.attr_mask, 0x5A) << c.text;
+        EXPECT_EQ(search_options.attr_values, 0x18) << c.text;
+    }
 }
 
 // --- Size ----------------------------------------------------------------------
@@ -463,7 +445,8 @@ TEST_F(SearchFilters, ExclusionListIntoItsPatterns)
     };
     for (const auto& c : cases) {
         search_options = search_option_values{};
-        parse_exclusions(view_of(c.text));
+        text<79> refused;
+        EXPECT_TRUE(parse_exclusions(view_of(c.text), refused)) << c.text;
         ASSERT_EQ(search_options.exclusion_count, c.patterns.size()) << c.text;
         for (size_t i = 0; i < c.patterns.size(); ++i)
             EXPECT_EQ(std::string(search_options.exclusions[i].chars, search_options.exclusions[i].length), c.patterns[i])
@@ -473,18 +456,13 @@ TEST_F(SearchFilters, ExclusionListIntoItsPatterns)
 
 TEST_F(SearchFilters, ExclusionsMatchAsFilespecsDo)
 {
-    parse_exclusions("*.BAK;TEMP;?.C"_v);
+    text<79> refused;
+    ASSERT_TRUE(parse_exclusions("*.BAK;TEMP;?.C"_v, refused));
     for (const char* name : {"A.BAK", "TEMP", "TEMP.TXT", "X.C"}) EXPECT_TRUE(name_is_excluded(view_of(name))) << name;
     for (const char* name : {"A.BA", "TEMPS", "XY.C", "BAK"}) EXPECT_FALSE(name_is_excluded(view_of(name))) << name;
 }
 
-void parse_exclusions_captured(const char* text)
-{
-    capture_screen();
-    parse_exclusions(view_of(text));
-}
-
-TEST_F(SearchFilters, ExclusionListErrorsHaltWithTheirMessage)
+TEST_F(SearchFilters, ExclusionListErrorsAreRefusedWithTheirMessage)
 {
     const attribute_error_case cases[] = {
         {"", "Filespec list required for -v option"},
@@ -495,13 +473,11 @@ TEST_F(SearchFilters, ExclusionListErrorsHaltWithTheirMessage)
         {"ABCDEFGHI.TXT", "Filespec too long in -v option: ABCDEFGHI.TXT"},
     };
     for (const auto& c : cases) {
-        // The message as a pattern: every character taken literally.
-        std::string pattern;
-        for (const char* p = c.message; *p; ++p) {
-            if (std::string("\\^$.|?*+()[]{}").find(*p) != std::string::npos) pattern += '\\';
-            pattern += *p;
-        }
-        EXPECT_DEATH(parse_exclusions_captured(c.text), pattern + "\r?\n\r?\nHalted by user") << c.text;
+        search_options = search_option_values{};
+        text<79> message;
+        EXPECT_FALSE(parse_exclusions(view_of(c.text), message)) << c.text;
+        EXPECT_EQ(str(message), c.message) << c.text;
+        EXPECT_EQ(search_options.exclusion_count, 0) << c.text;
     }
 }
 

@@ -117,7 +117,8 @@ protected:
     void SetUp() override
     {
         search_options = search_option_values{};
-        parse_attribute_filter("hsvd"_v);
+        text<79> refused;
+        ASSERT_TRUE(parse_attribute_filter("hsvd"_v, refused));
         log_file = channel{};
     }
     void TearDown() override
