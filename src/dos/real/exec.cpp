@@ -23,6 +23,8 @@ struct [[gnu::packed]] exec_parameters {
     far_pointer fcb1;
     far_pointer fcb2;
 };
+static_assert(sizeof(far_pointer) == 4, "offset and segment");
+static_assert(sizeof(exec_parameters) == 14, "the parameter block of INT 21h 4B00h");
 
 // Unopened file control blocks: no drive, blank name (a command interpreter
 // started with /c takes its words from the tail).
