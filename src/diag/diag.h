@@ -10,6 +10,15 @@
 #include "dos/dos.h"
 #include "support/text.h"
 
+// The log options, the diagnostics' own record: set by the driver's
+// settings step (debug_on when the run starts), read here.
+struct log_option_values {
+    bool debug_on;       // @: halt lines show their code, the command line is echoed
+    int32_t action_code; // /L: log level and I/O error handling
+    text<255> log_name;  // /L, "KOZ.LOG" by default; at most dos_path_limit characters
+};
+extern log_option_values log_options;
+
 // Binds log_file to log_name with its 4096-byte buffer and creates it; when
 // that fails: "Logfile specified, cannot open." and the DOS error as exit code.
 void open_log_file();

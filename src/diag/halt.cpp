@@ -3,14 +3,13 @@
 #include "diag/diag.h"
 
 #include "dos/dos.h"
-#include "driver/driver.h"
 #include "dos/channel.h"
 #include "dos/console.h"
 #include "support/strings.h"
 
-bool log_actions() { return search_options.action_code >= 10; }
-bool log_parameters() { return search_options.action_code >= 20; }
-bool log_statistics() { return search_options.action_code >= 30; }
+bool log_actions() { return log_options.action_code >= 10; }
+bool log_parameters() { return log_options.action_code >= 20; }
+bool log_statistics() { return log_options.action_code >= 30; }
 
 // One warning line for a channel whose writes failed during the run, such as
 // a log or a redirected standard output on a full disk; the run has gone on
@@ -45,7 +44,7 @@ void halt_with_code(uint8_t code)
         // empty line above the text.
         channel_write(screen_output, "\r\n"_v);
         channel_write_line(screen_output, "Halted by user"_v);
-    } else if (search_options.debug_on) {
+    } else if (log_options.debug_on) {
         channel_write(screen_output, "Halted with code "_v);
         channel_write_long(screen_output, code);
         channel_line_end(screen_output);
@@ -86,7 +85,7 @@ static void build_io_error_text(text_view procedure, text_view message, uint8_t 
 
 void report_io_error(text_view procedure, text_view message, uint8_t code)
 {
-    const int32_t mode = search_options.action_code % 10;
+    const int32_t mode = log_options.action_code % 10;
     if (mode != 1 && mode != 2) return;
     text<255> report;
     build_io_error_text(procedure, message, code, report);

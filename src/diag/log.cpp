@@ -3,9 +3,10 @@
 #include "diag/diag.h"
 
 #include "dos/dos.h"
-#include "driver/driver.h"
 #include "dos/channel.h"
 #include "support/limits.h"
+
+log_option_values log_options{};  // {}: zeroed data, no start-up code
 
 // The log file's output buffer. In a section of its own: the DOS build gives
 // this memory to a command that the program starts; the buffer is written out
@@ -16,7 +17,7 @@ static exit_procedure exit_procedure_before;  // installed before close_log_on_e
 void open_log_file()
 {
     uint16_t handle = 0;
-    const uint8_t error = dos_create(search_options.log_name, handle);
+    const uint8_t error = dos_create(log_options.log_name, handle);
     if (error != dos_ok) halt_with_message(error, "Logfile specified, cannot open."_v);
     assign_handle_channel(log_file, handle, log_buffer, log_buffer_size, "\r\n"_v);
 }

@@ -11,9 +11,9 @@
 #include "support/types.h"
 
 // The one record of all option values, built once by build_settings and
-// read-only afterwards (start_path, debug_on and env_on excepted).
+// read-only afterwards (start_path and env_on excepted). The log options are
+// diag's own record (log_options).
 struct search_option_values {
-    bool debug_on;                // @: halt lines show their code, the command line is echoed
     uint8_t attr_mask;            // /A: attribute bits examined
     uint8_t attr_values;          // /A: required value of each examined bit
     bool contents_on;             // /C or /c
@@ -30,8 +30,6 @@ struct search_option_values {
     // characters as a hit line has, so that a next loop over lines longer than
     // 79 characters still finds its place.
     text<127> env_current_value;
-    int32_t action_code;          // /L: log level and I/O error handling
-    text<255> log_name;           // /L, "KOZ.LOG" by default; at most dos_path_limit characters
     bool control_char_syntax;     // /K
     uint8_t report_style;         // 1 to 13 predefined (/On is n + 1), 14 custom
     text<127> custom_template;    // /O="..."

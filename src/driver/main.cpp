@@ -182,8 +182,8 @@ void koz_main()
     install_close_log_on_exit();
     walk_depth = 0;
     build_settings();
-    search_options.debug_on = switch_given('@', false);
-    if (search_options.debug_on) {
+    log_options.debug_on = switch_given('@', false);
+    if (log_options.debug_on) {
         channel_write_line(screen_output, "Debugging on..."_v);
         channel_write(standard_output, "command line: {"_v);
         channel_write(standard_output, command_tail);

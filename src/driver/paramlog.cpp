@@ -1,6 +1,7 @@
 // The parameter report: every option in force, written to the log file once,
 // before the search, so that a log shows under which settings its trace and
 // statistics were made. Groups of switches that are off are left out.
+#include "diag/diag.h"
 #include "driver/driver.h"
 #include "support/attributes.h"
 #include "dos/channel.h"
@@ -147,12 +148,12 @@ void write_parameter_log()
     if (o.age_filter_on) write_age_filter();
     if (o.env_on) write_group("  -e, Environment: "_v, o.env_name);
     if (o.count_on) write_group("  -i, Hit count in: "_v, o.count_name);
-    if (o.action_code > 0) {
+    if (log_options.action_code > 0) {
         write_empty_line();
         put("  -l, Logging with Action code = "_v);
-        channel_write_long(log_file, o.action_code);
+        channel_write_long(log_file, log_options.action_code);
         put(" and log file "_v);
-        write_line(o.log_name);
+        write_line(log_options.log_name);
     }
 
     write_empty_line();

@@ -251,12 +251,12 @@ void build_settings()
     if (switch_given('H', false)) show_detailed_help();
     // 14-17: action code, control characters, log name, the log file.
     const int32_t action = switch_number('L', false);
-    o.action_code = action == number_missing ? 1 : (action < 0 ? 0 : action);
+    log_options.action_code = action == number_missing ? 1 : (action < 0 ? 0 : action);
     o.control_char_syntax = switch_given('K', false);
-    o.log_name.assign(switch_text('L', false, true));
-    o.log_name.cut(dos_path_limit);
-    if (o.log_name.empty()) o.log_name.assign("KOZ.LOG"_v);
-    if (o.action_code > 0) open_log_file();
+    log_options.log_name.assign(switch_text('L', false, true));
+    log_options.log_name.cut(dos_path_limit);
+    if (log_options.log_name.empty()) log_options.log_name.assign("KOZ.LOG"_v);
+    if (log_options.action_code > 0) open_log_file();
     // 18-20: report style, start path, recursion display.
     take_report_style();
     take_start_path();

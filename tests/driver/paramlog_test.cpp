@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "diag/diag.h"
 #include "driver/driver.h"
 #include "dos/channel.h"
 #include "switches/switches.h"
@@ -19,9 +20,10 @@ char log_buffer[8192];
 void plain_settings()
 {
     search_options = search_option_values{};
+    log_options = log_option_values{};
     search_options.attr_mask = attr_hidden | attr_system | attr_volume | attr_directory;
-    search_options.action_code = 20;
-    search_options.log_name.assign("KOZ.LOG"_v);
+    log_options.action_code = 20;
+    log_options.log_name.assign("KOZ.LOG"_v);
     search_options.report_style = 2;
     search_options.start_path.assign("C:\\WORK\\"_v);
     search_options.stop_mode = 3;
@@ -133,9 +135,9 @@ const group_case group_cases[] = {
          o.env_name.assign("_KOZ_"_v);
      },
      "\r\n\r\n  -e, Environment: _KOZ_\r\n\r\n  -l, Logging"},
-    {"action code and log name", "/L31=C:\\LOGS\\RUN.LOG", [](search_option_values& o) {
-         o.action_code = 31;
-         o.log_name.assign("C:\\LOGS\\RUN.LOG"_v);
+    {"action code and log name", "/L31=C:\\LOGS\\RUN.LOG", [](search_option_values&) {
+         log_options.action_code = 31;
+         log_options.log_name.assign("C:\\LOGS\\RUN.LOG"_v);
      },
      "  -l, Logging with Action code = 31 and log file C:\\LOGS\\RUN.LOG\r\n"},
     {"first predefined style", "/O0 /L20", [](search_option_values& o) { o.report_style = 1; },

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "diag/diag.h"
 #include "driver/driver.h"
 #include "search/search.h"
 #include "dos/channel.h"
@@ -134,7 +135,7 @@ protected:
     // Log lines land in a buffer that is never written out.
     void capture_log()
     {
-        search_options.action_code = 1;
+        log_options.action_code = 1;
         assign_handle_channel(log_file, 99, log_buffer, sizeof log_buffer, "\r\n"_v);
     }
     std::string logged() const { return std::string(log_buffer, log_file.used); }
