@@ -8,6 +8,7 @@
 channel screen_output;    // banner, display, messages, halt texts
 channel standard_output;  // hit lines, recursion texts, usage, help
 channel log_file;         // the log file, owned by diag
+bool output_redirected;   // handle 1 is not the console
 
 void assign_screen_channel(channel& c)
 {

@@ -31,6 +31,9 @@ struct channel {
 extern channel screen_output;    // always the console facility
 extern channel standard_output;  // the console, or handle 1 when redirected
 extern channel log_file;         // the log file, open only when action_code > 0
+// Standard output is not the console (handle 1 redirected), as the driver
+// found it at start.
+extern bool output_redirected;
 
 // Binds a channel to the console facility (the screen).
 void assign_screen_channel(channel& c);

@@ -24,27 +24,12 @@ struct search_option_values {
     bool date_or_equal;           // the /D date itself passes
     date_time filter_date;        // /D
     bool filter_time_given;       // the /D text carried a time of day
-    bool env_on;                  // /E
-    text<15> env_name;            // /E, "_KOZ_" by default
-    // The variable's value at start (stop mode next). It keeps as many
-    // characters as a hit line has, so that a next loop over lines longer than
-    // 79 characters still finds its place.
-    text<127> env_current_value;
     bool control_char_syntax;     // /K
-    uint8_t report_style;         // 1 to 13 predefined (/On is n + 1), 14 custom
-    text<127> custom_template;    // /O="..."
     text<255> start_path;         // /P: full, upper case, ending in a backslash
-    text<255> start_dir;          // current directory at start, no trailing backslash
     bool show_recursion;          // /R
     text<127> recursion_text;     // /R
     bool recursion_text_on;       // recursion_text is not empty
-    uint8_t stop_mode;            // 1 first, 2 next, 3 last, 0 unrecognised (acts as last)
     uint8_t tree_mode;            // 1 dir, 2 subtree, 3 drive, 4 all drives, 0 unrecognised (acts as 2)
-    bool second_level_on;         // /U
-    text<127> second_level_spec;  // /U
-    bool exec_on;                 // /X
-    text<127> exec_command;       // /X
-    bool exec_echo;               // /X1
     bool size_filter_on;          // /Z
     int32_t size_limit;           // /Z
     bool age_filter_on;           // /N given
@@ -54,11 +39,8 @@ struct search_option_values {
     text<12> exclusions[exclusion_capacity];
     bool depth_limit_on;          // /M given
     int32_t depth_limit;          // /M: levels of subdirectories entered below the start
-    bool count_on;                // /I given
-    text<15> count_name;          // /I: the variable that receives the number of hits
     uint8_t filespec_count;       // filespecs, at least one once the driver filled them
     text<12> filespecs[filespec_capacity];
-    parent_environment parent;    // the calling process's environment block
 };
 extern search_option_values search_options;
 
@@ -78,7 +60,6 @@ struct hit_counter_set {
 };
 extern hit_counter_set hit_counters;
 
-extern bool output_redirected;  // handle 1 is not the console
 extern bool skip_requested;     // space with /R: abandon the current walk
 
 bool is_console_handle(uint16_t handle);

@@ -11,7 +11,6 @@
 
 search_option_values search_options{};  // every option in force, built by build_settings ({}: zeroed data, no start-up code)
 hit_counter_set hit_counters;         // entries seen and hits, at action code 30 or more
-bool output_redirected;               // standard output is not the console
 bool skip_requested;                  // the space bar (with /R) abandons the current walk
 
 static char standard_output_buffer[standard_output_buffer_size];  // redirected standard output
@@ -203,12 +202,12 @@ void koz_main()
     // Stop mode next has passed its last hit only when the whole search (every
     // filespec, every drive) found no hit after it: a hit after it, wherever
     // it was, has already ended the run with code 0.
-    if (next_reached && search_options.stop_mode == 2) {
-        (void)set_parent_variable(search_options.parent, search_options.env_name, text_view());
+    if (next_reached && report_options.stop_mode == 2) {
+        (void)set_parent_variable(report_options.parent, report_options.env_name, text_view());
         end_search(exit_next_passed_last);
     }
     // No hit equalled the start value: the variable must hold the last hit,
     // or the next run would start from the same place again.
-    if (search_options.stop_mode == 2 && last_placement_failed) halt_with_code(exit_next_not_placed);
+    if (report_options.stop_mode == 2 && last_placement_failed) halt_with_code(exit_next_not_placed);
     end_search(0);
 }

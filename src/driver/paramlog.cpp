@@ -3,6 +3,7 @@
 // statistics were made. Groups of switches that are off are left out.
 #include "diag/diag.h"
 #include "driver/driver.h"
+#include "report/report.h"
 #include "support/attributes.h"
 #include "dos/channel.h"
 #include "switches/switches.h"
@@ -146,8 +147,8 @@ void write_parameter_log()
     }
     if (o.date_filter_on) write_date_filter();
     if (o.age_filter_on) write_age_filter();
-    if (o.env_on) write_group("  -e, Environment: "_v, o.env_name);
-    if (o.count_on) write_group("  -i, Hit count in: "_v, o.count_name);
+    if (report_options.env_on) write_group("  -e, Environment: "_v, report_options.env_name);
+    if (report_options.count_on) write_group("  -i, Hit count in: "_v, report_options.count_name);
     if (log_options.action_code > 0) {
         write_empty_line();
         put("  -l, Logging with Action code = "_v);
@@ -158,9 +159,9 @@ void write_parameter_log()
 
     write_empty_line();
     put("  -o, Report style: "_v);
-    const bool style_known = o.report_style >= 1 && o.report_style <= custom_style;
-    write_line(style_known ? style_names[o.report_style - 1] : text_view());
-    if (o.report_style == custom_style) write_line(o.custom_template);
+    const bool style_known = report_options.report_style >= 1 && report_options.report_style <= custom_style;
+    write_line(style_known ? style_names[report_options.report_style - 1] : text_view());
+    if (report_options.report_style == custom_style) write_line(report_options.custom_template);
 
     write_group("  -p, Start path (-P): "_v, o.start_path);
 
@@ -173,7 +174,7 @@ void write_parameter_log()
         }
     }
 
-    write_mode_line(stop_names, 3, o.stop_mode);
+    write_mode_line(stop_names, 3, report_options.stop_mode);
     write_mode_line(tree_names, 4, o.tree_mode);
     if (o.depth_limit_on) {
         write_empty_line();
@@ -182,12 +183,12 @@ void write_parameter_log()
         write_empty_line();
     }
 
-    if (o.exec_on) {
+    if (report_options.exec_on) {
         write_empty_line();
         write_line("  -x, Execution: "_v);
-        if (o.exec_echo) write_line("   * Display command"_v);
+        if (report_options.exec_echo) write_line("   * Display command"_v);
         put("   * command = "_v);
-        write_line(o.exec_command);
+        write_line(report_options.exec_command);
     }
     if (o.size_filter_on) {
         write_empty_line();

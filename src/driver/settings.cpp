@@ -79,7 +79,7 @@ static void take_start_dir()
     text<255> here;
     expand_path("*.*"_v, here);
     here.cut(here.length >= 4 ? here.length - 4 : 0);
-    search_options.start_dir.assign(here);
+    report_options.start_dir.assign(here);
 }
 
 // Step 11: the /D number chooses the mode, its text the date.
@@ -102,19 +102,19 @@ static void take_date()
 // Step 18: a predefined style by number, or the custom template.
 static void take_report_style()
 {
-    search_options.report_style = 2;
+    report_options.report_style = 2;
     if (!switch_given('O', false)) return;
     const int32_t n = switch_number('O', false);
     if (n == number_missing) {
-        search_options.custom_template.assign(switch_text('O', false, true));
-        search_options.report_style = search_options.custom_template.empty() ? 2 : 14;
+        report_options.custom_template.assign(switch_text('O', false, true));
+        report_options.report_style = report_options.custom_template.empty() ? 2 : 14;
     } else {
         const int32_t style = selector(n);
         if (style < 0 || style > 12) fail_with_message("Invalid value for -o option"_v);
-        search_options.report_style = static_cast<uint8_t>(style + 1);
+        report_options.report_style = static_cast<uint8_t>(style + 1);
     }
-    if (search_options.control_char_syntax && search_options.report_style == 14)
-        decode_control_chars(search_options.custom_template);
+    if (search_options.control_char_syntax && report_options.report_style == 14)
+        decode_control_chars(report_options.custom_template);
 }
 
 // Step 19: the start path in its full form, ending in a backslash.
@@ -131,14 +131,14 @@ static void take_start_path()
 // Step 21: the stop mode.
 static void take_stop_mode()
 {
-    search_options.stop_mode = 3;
+    report_options.stop_mode = 3;
     if (switch_given('S', false)) {
         const int32_t n = switch_number('S', false);
         if (n == number_missing) fail_with_message("Value required for -s option"_v);
         const int32_t mode = selector(n);
-        search_options.stop_mode = (mode >= 0 && mode <= 2) ? static_cast<uint8_t>(mode + 1) : 0;
+        report_options.stop_mode = (mode >= 0 && mode <= 2) ? static_cast<uint8_t>(mode + 1) : 0;
     }
-    if (search_options.stop_mode == 2 && !search_options.env_on)
+    if (report_options.stop_mode == 2 && !report_options.env_on)
         fail_with_message("Environment option not set, cannot do -s1"_v);
 }
 
@@ -189,7 +189,7 @@ static void take_age()
 static void take_count_name()
 {
     if (!switch_given('I', false)) return;
-    search_option_values& o = search_options;
+    report_option_values& o = report_options;
     o.count_name.assign(switch_text('I', false, true));
     if (o.count_name.empty()) fail_with_message("Variable name required for -i option"_v);
     // "=" ends a name in the block: COUNT=X would set another variable.
@@ -238,14 +238,14 @@ void build_settings()
         take_date();
     }
     // 12: environment variable.
-    o.env_on = switch_given('E', false);
-    if (o.env_on) {
-        o.env_name.assign(switch_text('E', false, true));
-        if (o.env_name.empty()) o.env_name.assign("_KOZ_"_v);
+    report_options.env_on = switch_given('E', false);
+    if (report_options.env_on) {
+        report_options.env_name.assign(switch_text('E', false, true));
+        if (report_options.env_name.empty()) report_options.env_name.assign("_KOZ_"_v);
         // "=" ends a name in the block: NAME=X would add a second entry of
         // another variable, or one whose name is empty.
-        for (uint8_t i = 0; i < o.env_name.length; ++i)
-            if (o.env_name[i] == '=') fail_with_message("Invalid variable name for -e option: it holds \"=\""_v);
+        for (uint8_t i = 0; i < report_options.env_name.length; ++i)
+            if (report_options.env_name[i] == '=') fail_with_message("Invalid variable name for -e option: it holds \"=\""_v);
     }
     // 13: the detailed help ends here.
     if (switch_given('H', false)) show_detailed_help();
@@ -268,13 +268,13 @@ void build_settings()
     take_stop_mode();
     take_tree_mode();
     // 23-25: second level, execution, size.
-    o.second_level_on = switch_given('U', false);
-    if (o.second_level_on) o.second_level_spec.assign(switch_text('U', false, true));
-    o.exec_on = switch_given('X', false);
-    if (o.exec_on) {
-        o.exec_command.assign(switch_text('X', false, true));
-        o.exec_echo = switch_number('X', false) == 1;
-        if (o.control_char_syntax) decode_control_chars(o.exec_command);
+    report_options.second_level_on = switch_given('U', false);
+    if (report_options.second_level_on) report_options.second_level_spec.assign(switch_text('U', false, true));
+    report_options.exec_on = switch_given('X', false);
+    if (report_options.exec_on) {
+        report_options.exec_command.assign(switch_text('X', false, true));
+        report_options.exec_echo = switch_number('X', false) == 1;
+        if (o.control_char_syntax) decode_control_chars(report_options.exec_command);
     }
     if (switch_given('Z', false)) {
         o.size_filter_on = true;
@@ -300,12 +300,12 @@ void build_settings()
         fail_with_message(message);
     }
     // 27: stop mode next starts from the variable's current value.
-    if (o.stop_mode == 2) {
-        get_parent_variable(o.parent, o.env_name, o.env_current_value);
-        if (o.env_current_value.empty()) o.env_on = false;
+    if (report_options.stop_mode == 2) {
+        get_parent_variable(report_options.parent, report_options.env_name, report_options.env_current_value);
+        if (report_options.env_current_value.empty()) report_options.env_on = false;
     }
     // The form of the hit lines, the report's own record.
-    report_hit_form = hit_line_form{o.report_style, &o.custom_template, &o.start_dir};
+    report_hit_form = hit_line_form{report_options.report_style, &report_options.custom_template, &report_options.start_dir};
     // 28: the parameter report.
     if (log_parameters()) write_parameter_log();
 }

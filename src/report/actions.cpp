@@ -3,12 +3,12 @@
 // that the command interpreter runs. The second-level variant acts on the
 // entries that a filespec derived from the hit finds, instead of on the hit.
 #include "diag/diag.h"
-#include "driver/driver.h"
 #include "report/report.h"
 #include "search/search.h"
 #include "dos/channel.h"
 #include "dos/console.h"
 #include "support/strings.h"
+#include "support/limits.h"
 
 bool next_reached;            // stop mode next: the hit equal to the start value has been reported
 bool last_placement_failed;  // the variable could not be set to the latest hit line
@@ -52,22 +52,22 @@ static void report_line(text_view line)
 {
     channel_write_line(standard_output, line);
     halt_if_output_gone();
-    if (search_options.env_on) {
-        const env_set_outcome placed = place_parent_variable(search_options.parent, search_options.env_name, line);
+    if (report_options.env_on) {
+        const env_set_outcome placed = place_parent_variable(report_options.parent, report_options.env_name, line);
         last_placement_failed = placed.result != env_set_done;
         if (last_placement_failed) {
-            warn_environment_not_set(search_options.env_name, placed);
+            warn_environment_not_set(report_options.env_name, placed);
             // A next loop whose variable keeps its old value would run the
             // same step again for ever: when the hit that ends the run
             // cannot be placed, the run ends with a code of its own.
-            if (search_options.stop_mode == 2 && next_reached) halt_with_code(exit_next_not_placed);
+            if (report_options.stop_mode == 2 && next_reached) halt_with_code(exit_next_not_placed);
         }
     }
-    if (search_options.stop_mode == 1 || next_reached) end_search(0);
+    if (report_options.stop_mode == 1 || next_reached) end_search(0);
     // env_current_value holds the whole start value (as many characters as a
     // hit line), so the full line is compared exactly and a next loop over
     // lines longer than 79 characters still advances.
-    if (search_options.stop_mode == 2 && same_text(line, search_options.env_current_value)) next_reached = true;
+    if (report_options.stop_mode == 2 && same_text(line, report_options.env_current_value)) next_reached = true;
 }
 
 [[gnu::noinline]] static void warn_command_too_long(text_view command)
@@ -87,7 +87,7 @@ static void report_line(text_view line)
 [[gnu::noinline]] static bool build_command(text_view line, text<command_line_capacity>& exec_line)
 {
     text<255> substituted;
-    substituted.assign(search_options.exec_command);
+    substituted.assign(report_options.exec_command);
     substitute_pattern("~"_v, line, substituted);
     if (substituted.empty()) fail_with_message("Exec program string too long or not present"_v);
     if (substituted.length > command_line_capacity) {
@@ -102,7 +102,7 @@ void run_command(text_view line)
 {
     text<command_line_capacity> exec_line;
     if (!build_command(line, exec_line)) return;
-    if (search_options.exec_echo) {
+    if (report_options.exec_echo) {
         channel_write(screen_output, "Executing "_v);
         channel_write_line(screen_output, exec_line);
     }
@@ -140,15 +140,16 @@ void run_command(text_view line)
 
 void end_search(uint8_t code)
 {
-    if (search_options.count_on) {
+    if (report_options.count_on) {
         text<15> count;
         long_to_text(hit_count, count);
-        const env_set_outcome placed = place_parent_variable(search_options.parent, search_options.count_name, count);
-        if (placed.result != env_set_done) warn_environment_not_set(search_options.count_name, placed);
+        const env_set_outcome placed = place_parent_variable(report_options.parent, report_options.count_name, count);
+        if (placed.result != env_set_done) warn_environment_not_set(report_options.count_name, placed);
     }
     halt_with_code(code);
 }
 
+report_option_values report_options{};  // {}: zeroed data, no start-up code
 hit_line_form report_hit_form;
 
 void process_hit(text_view directory, const dir_entry& entry)
@@ -157,7 +158,7 @@ void process_hit(text_view directory, const dir_entry& entry)
     if (!output_redirected) clear_screen_line();
     text<127> line;
     format_hit_line(entry, directory, report_hit_form, line);
-    if (search_options.exec_on) {
+    if (report_options.exec_on) {
         run_command(line);
         return;
     }
@@ -172,7 +173,7 @@ void process_hit(text_view directory, const dir_entry& entry)
 {
     entry_parts parts;
     fill_entry_parts(entry, parts);
-    expand_template(search_options.second_level_spec, entry, directory, parts, filespec);
+    expand_template(report_options.second_level_spec, entry, directory, parts, filespec);
     filespec.cut(dos_path_limit);
 }
 
@@ -195,7 +196,7 @@ void process_hit_second_level(text_view directory, const dir_entry& entry)
         // The found entry's own parts, the first-level hit's directory.
         text<127> line;
         format_hit_line(record.entry, directory, report_hit_form, line, true);
-        if (search_options.exec_on) {
+        if (report_options.exec_on) {
             run_command(line);  // once per hit, for its first found entry
             return;
         }

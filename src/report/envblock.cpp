@@ -8,7 +8,6 @@
 // Every scan is bounded by env_size: a block whose terminator does not lie
 // inside it is treated as not located (reads give empty, sets give false), and
 // nothing at or beyond env_size is ever read or written.
-#include "driver/driver.h"
 #include "report/report.h"
 #include "support/strings.h"
 
@@ -38,7 +37,7 @@ int32_t find_env_entry(const parent_environment& env, text_view name)
     return find_env_prefix(env, prepared);
 }
 
-void locate_parent_environment() { dos_locate_parent_environment(search_options.parent); }
+void locate_parent_environment() { dos_locate_parent_environment(report_options.parent); }
 
 void get_parent_variable(const parent_environment& env, text_view name, text_ref out)
 {

@@ -2,7 +2,6 @@
 // template and the small text builders they share (date, time, attributes,
 // the directory-listing line). Everything here is a pure function of the
 // entry, the directory path and the settings; nothing is written.
-#include "driver/driver.h"
 #include "report/report.h"
 #include "support/attributes.h"
 #include "support/strings.h"
@@ -193,8 +192,8 @@ void expand_template(text_view template_text, const dir_entry& entry, text_view 
 
 bool report_reads_details()
 {
-    const uint8_t style = search_options.report_style;
-    return search_options.second_level_on || (style >= 5 && style <= 8) || style == 14;
+    const uint8_t style = report_options.report_style;
+    return report_options.second_level_on || (style >= 5 && style <= 8) || style == 14;
 }
 
 void format_hit_line(const dir_entry& entry, text_view directory, const hit_line_form& form, text_ref line,

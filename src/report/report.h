@@ -7,6 +7,30 @@
 #include "dos/dos.h"
 #include "support/text.h"
 
+// The report and action options, the report's own record: set by the
+// driver's settings step, read-only afterwards (env_on excepted).
+struct report_option_values {
+    bool env_on;                  // /E
+    text<15> env_name;            // /E, "_KOZ_" by default
+    // The variable's value at start (stop mode next). It keeps as many
+    // characters as a hit line has, so that a next loop over lines longer than
+    // 79 characters still finds its place.
+    text<127> env_current_value;
+    uint8_t report_style;         // 1 to 13 predefined (/On is n + 1), 14 custom
+    text<127> custom_template;    // /O="..."
+    text<255> start_dir;          // current directory at start, no trailing backslash
+    uint8_t stop_mode;            // 1 first, 2 next, 3 last, 0 unrecognised (acts as last)
+    bool second_level_on;         // /U
+    text<127> second_level_spec;  // /U
+    bool exec_on;                 // /X
+    text<127> exec_command;       // /X
+    bool exec_echo;               // /X1
+    bool count_on;                // /I given
+    text<15> count_name;          // /I: the variable that receives the number of hits
+    parent_environment parent;    // the calling process's environment block
+};
+extern report_option_values report_options;
+
 // The pieces of an entry that templates use.
 struct entry_parts {
     text<12> base_name;  // the name before its dot, at most 8 characters

@@ -128,7 +128,7 @@ void recurs_dir_search(text_view directory)
         if (entry_is_hit(entry, here) && (!report_reads_details() || dos_complete_entry(entry))) {
             if (log_statistics()) ++counts.hits;
             if (first_hit_pending && search_options.recursion_text_on) write_recursion_text(here);
-            if (search_options.second_level_on)
+            if (report_options.second_level_on)
                 process_hit_second_level(here, entry);
             else
                 process_hit(here, entry);

@@ -7,6 +7,7 @@
 
 #include "diag/diag.h"
 #include "driver/driver.h"
+#include "report/report.h"
 #include "dos/channel.h"
 #include "switches/switches.h"
 #include "text_helpers.h"
@@ -21,12 +22,13 @@ void plain_settings()
 {
     search_options = search_option_values{};
     log_options = log_option_values{};
+    report_options = report_option_values{};
     search_options.attr_mask = attr_hidden | attr_system | attr_volume | attr_directory;
     log_options.action_code = 20;
     log_options.log_name.assign("KOZ.LOG"_v);
-    search_options.report_style = 2;
+    report_options.report_style = 2;
     search_options.start_path.assign("C:\\WORK\\"_v);
-    search_options.stop_mode = 3;
+    report_options.stop_mode = 3;
     search_options.tree_mode = 1;
 }
 
@@ -130,9 +132,9 @@ const group_case group_cases[] = {
          o.date_or_equal = true;
      },
      "  -d, Date filter on 01-15-94-13:45:30\r\n"},
-    {"environment", "/E /L20", [](search_option_values& o) {
-         o.env_on = true;
-         o.env_name.assign("_KOZ_"_v);
+    {"environment", "/E /L20", [](search_option_values&) {
+         report_options.env_on = true;
+         report_options.env_name.assign("_KOZ_"_v);
      },
      "\r\n\r\n  -e, Environment: _KOZ_\r\n\r\n  -l, Logging"},
     {"action code and log name", "/L31=C:\\LOGS\\RUN.LOG", [](search_option_values&) {
@@ -140,13 +142,13 @@ const group_case group_cases[] = {
          log_options.log_name.assign("C:\\LOGS\\RUN.LOG"_v);
      },
      "  -l, Logging with Action code = 31 and log file C:\\LOGS\\RUN.LOG\r\n"},
-    {"first predefined style", "/O0 /L20", [](search_option_values& o) { o.report_style = 1; },
+    {"first predefined style", "/O0 /L20", [](search_option_values&) { report_options.report_style = 1; },
      "  -o, Report style: Full Path\r\n\r\n"},
-    {"last predefined style", "/O12 /L20", [](search_option_values& o) { o.report_style = 13; },
+    {"last predefined style", "/O12 /L20", [](search_option_values&) { report_options.report_style = 13; },
      "  -o, Report style: Relative path\r\n\r\n"},
-    {"custom template on the next line", "/O=~f.~e /L20", [](search_option_values& o) {
-         o.report_style = 14;
-         o.custom_template.assign("~f.~e"_v);
+    {"custom template on the next line", "/O=~f.~e /L20", [](search_option_values&) {
+         report_options.report_style = 14;
+         report_options.custom_template.assign("~f.~e"_v);
      },
      "  -o, Report style:   Custom, see next line.\r\n~f.~e\r\n\r\n  -p,"},
     {"recursion without a text", "/R /L20", [](search_option_values& o) { o.show_recursion = true; },
@@ -158,30 +160,30 @@ const group_case group_cases[] = {
      },
      "  -r, Show recursion on.\r\nOutput recursion as: Dir ~\r\n\r\n"},
     {"stop first, subtree", "/S0 /T1 /L20", [](search_option_values& o) {
-         o.stop_mode = 1;
+         report_options.stop_mode = 1;
          o.tree_mode = 2;
      },
      "\r\n\r\n  -s, Stop on first hit\r\n\r\n  -t, Subtree search\r\n\r\n"},
     {"stop next, drive", "/S1 /T2 /L20", [](search_option_values& o) {
-         o.stop_mode = 2;
+         report_options.stop_mode = 2;
          o.tree_mode = 3;
      },
      "  -s, Stop on next hit\r\n\r\n  -t, Drive tree search\r\n"},
     {"unrecognised modes keep only their empty lines", "/S5 /T4 /L20", [](search_option_values& o) {
-         o.stop_mode = 0;
+         report_options.stop_mode = 0;
          o.tree_mode = 0;
      },
      "C:\\WORK\\\r\n\r\n\r\n\r\nend parameter logging\r\n"},
     {"all drives", "/T3 /L20", [](search_option_values& o) { o.tree_mode = 4; }, "  -t, Global tree search\r\n"},
-    {"execution with echo", "/X1 /L20", [](search_option_values& o) {
-         o.exec_on = true;
-         o.exec_echo = true;
-         o.exec_command.assign("del ~"_v);
+    {"execution with echo", "/X1 /L20", [](search_option_values&) {
+         report_options.exec_on = true;
+         report_options.exec_echo = true;
+         report_options.exec_command.assign("del ~"_v);
      },
      "\r\n\r\n  -x, Execution: \r\n   * Display command\r\n   * command = del ~\r\n\r\nend"},
-    {"execution without echo", "/X /L20", [](search_option_values& o) {
-         o.exec_on = true;
-         o.exec_command.assign("type ~"_v);
+    {"execution without echo", "/X /L20", [](search_option_values&) {
+         report_options.exec_on = true;
+         report_options.exec_command.assign("type ~"_v);
      },
      "  -x, Execution: \r\n   * command = type ~\r\n"},
     {"size at least", "/Z100 /L20", [](search_option_values& o) {
@@ -233,24 +235,24 @@ const group_case added_group_cases[] = {
          o.exclusions[1].assign("TEMP"_v);
      },
      "Filespecs: *.* \r\nExclusions: *.BAK TEMP \r\n\r\n---\r\n"},
-    {"hit count after the environment", "/E=HIT /I=COUNT /L20", [](search_option_values& o) {
-         o.env_on = true;
-         o.env_name.assign("HIT"_v);
-         o.count_on = true;
-         o.count_name.assign("COUNT"_v);
+    {"hit count after the environment", "/E=HIT /I=COUNT /L20", [](search_option_values&) {
+         report_options.env_on = true;
+         report_options.env_name.assign("HIT"_v);
+         report_options.count_on = true;
+         report_options.count_name.assign("COUNT"_v);
      },
      "\r\n\r\n  -e, Environment: HIT\r\n\r\n  -i, Hit count in: COUNT\r\n\r\n  -l,"},
-    {"hit count without the environment", "/I=COUNT /L20", [](search_option_values& o) {
-         o.count_on = true;
-         o.count_name.assign("COUNT"_v);
+    {"hit count without the environment", "/I=COUNT /L20", [](search_option_values&) {
+         report_options.count_on = true;
+         report_options.count_name.assign("COUNT"_v);
      },
      "Share        - Don't care\r\n\r\n  -i, Hit count in: COUNT\r\n\r\n  -l,"},
     {"depth after the tree mode", "/T1 /M2 /X=x /L20", [](search_option_values& o) {
          o.tree_mode = 2;
          o.depth_limit_on = true;
          o.depth_limit = 2;
-         o.exec_on = true;
-         o.exec_command.assign("x"_v);
+         report_options.exec_on = true;
+         report_options.exec_command.assign("x"_v);
      },
      "  -t, Subtree search\r\n\r\n  -m, Depth limit: levels below the start = 2\r\n\r\n  -x,"},
 };

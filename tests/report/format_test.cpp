@@ -29,21 +29,21 @@ protected:
     void SetUp() override
     {
         search_options = search_option_values{};
-        search_options.start_dir.assign("C:\\WORK"_v);
+        report_options.start_dir.assign("C:\\WORK"_v);
     }
     void TearDown() override { search_options = search_option_values{}; }
 
     static std::string line(const dir_entry& e, const std::string& directory, uint8_t style, bool second = false)
     {
         text<127> out;
-        format_hit_line(e, view_of(directory), hit_line_form{style, &search_options.custom_template, &search_options.start_dir},
+        format_hit_line(e, view_of(directory), hit_line_form{style, &report_options.custom_template, &report_options.start_dir},
                         out, second);
         return str(out);
     }
     static std::string custom(const dir_entry& e, const std::string& directory, const std::string& tmpl,
                               bool second = false)
     {
-        search_options.custom_template.assign(view_of(tmpl));
+        report_options.custom_template.assign(view_of(tmpl));
         return line(e, directory, 14, second);
     }
 };
@@ -162,7 +162,7 @@ TEST_F(ReportFormat, RelativePathStyle)
         {"C:", "D:\\", "D:\\REPORT.TXT"},
     };
     for (const auto& c : cases) {
-        search_options.start_dir.assign(view_of(c.start_dir));
+        report_options.start_dir.assign(view_of(c.start_dir));
         EXPECT_EQ(line(report_txt(), c.directory, 13), c.expected) << c.start_dir << " " << c.directory;
     }
 
@@ -182,7 +182,7 @@ TEST_F(ReportFormat, RelativePathStyle)
         {"C:\\WORK", longer_dir + "\\", (longer_dir + "\\REPORT.TXT").substr(2, 127)},
     };
     for (const auto& c : long_cases) {
-        search_options.start_dir.assign(view_of(c.start_dir));
+        report_options.start_dir.assign(view_of(c.start_dir));
         EXPECT_EQ(line(report_txt(), c.directory, 13), c.expected) << c.start_dir << " " << c.directory;
     }
 }
