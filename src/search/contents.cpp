@@ -12,7 +12,6 @@
 
 #include "diag/diag.h"
 #include "dos/dos.h"
-#include "driver/driver.h"
 #include "search/search.h"
 #include "support/limits.h"
 

@@ -1,7 +1,6 @@
 // The attribute, date and size tests of the chain, and the parsers of the
 // attribute and date texts that set what those tests read.
 #include "diag/diag.h"
-#include "driver/driver.h"
 #include "search/search.h"
 #include "support/attributes.h"
 #include "support/strings.h"

@@ -3,7 +3,6 @@
 // waiting keystroke is taken per call, and further keystrokes are left for
 // later calls.
 #include "diag/diag.h"
-#include "driver/driver.h"
 #include "search/search.h"
 #include "dos/console.h"
 

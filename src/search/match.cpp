@@ -5,7 +5,6 @@
 // backtracking: a "*" in the base part accepts the rest of the name's base, a
 // "*" in the extension accepts the rest of the name, and "?" accepts any one
 // character or, at the end of the pattern, none.
-#include "driver/driver.h"
 #include "search/search.h"
 #include "support/limits.h"
 
