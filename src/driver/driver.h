@@ -17,6 +17,10 @@ void reopen_standard_streams();
 struct channel;
 // The banner: the version, what the program does, a rule and an empty line.
 void print_banner(channel& c, text_view version);
+// Ends the run for a character that can never be a switch, which a switch
+// parser has stopped at ("Error: switch ~ is not valid", exit code 1); does
+// nothing for 0.
+void reject_switch_char(char c);
 // The rule of 74 dashes and a line end, in the log file.
 void write_log_rule();
 enum totals_kind : uint8_t { totals_tree, totals_disk, totals_grand };

@@ -37,6 +37,18 @@ void print_banner(channel& c, text_view version)
 }
 
 
+void reject_switch_char(char c)
+{
+    // Not the halt path: nothing has been set up that needs it.
+    if (c == 0) return;
+    channel_write(standard_output, "Error: switch "_v);
+    channel_write_char(standard_output, c);
+    channel_write(standard_output, " is not valid"_v);
+    channel_line_end(standard_output);
+    channel_flush(standard_output);
+    dos_terminate(1);
+}
+
 void write_log_rule()
 {
     for (uint8_t i = 0; i < 74; ++i) channel_write_char(log_file, '-');
@@ -108,7 +120,7 @@ void koz_main()
     assign_screen_channel(screen_output);
     assign_screen_channel(standard_output);
     output_redirected = !is_console_handle(handle_standard_output);
-    switch_parser_start();
+    reject_switch_char(switch_parser_start());
 
     // The run.
     install_close_log_on_exit();

@@ -210,7 +210,7 @@ void build_settings()
     search_option_values& o = search_options;
 
     // 1-3: re-parse, re-attach redirected streams, the banner.
-    load_switches("KOZ_PARMS"_v, command_tail);
+    reject_switch_char(load_switches("KOZ_PARMS"_v, command_tail));
     reopen_standard_streams();
     print_banner(screen_output, program_version);
     // 4-6: the current directory; the usage screen and the self-test end here.

@@ -8,11 +8,10 @@
 #include "switches/switches.h"
 
 #include "dos/dos.h"
-#include "dos/channel.h"
 #include "support/strings.h"
 
-switch_entry switch_table[switch_entry_count];
-text<127> command_tail;
+switch_entry switch_table[switch_entry_count]{};  // {}: zeroed data, no start-up code
+text<127> command_tail{};
 
 // The non-switch parameters in the order met, each an owned copy (null when
 // empty). Room for parameter_capacity; a parameter beyond the last place is
@@ -95,29 +94,23 @@ static void store_quoted_parameter(text_view token)
     store_parameter(quoted);
 }
 
-// Ends the run for a character that can never be a switch. This is not the
-// halt path: nothing has been set up that needs it.
-[[noreturn]] static void reject_switch_char(char c)
-{
-    channel_write(standard_output, "Error: switch "_v);
-    channel_write_char(standard_output, c);
-    channel_write(standard_output, " is not valid"_v);
-    channel_line_end(standard_output);
-    channel_flush(standard_output);
-    dos_terminate(1);
-}
-
 static bool is_number_char(unsigned char c) { return c == '-' || (c >= '0' && c <= '9'); }
 
 // One switch group: switch characters, each with an optional number written
 // straight after it. The tokenizer never keeps a "/" in a group, so the group
 // is a single word and needs no splitting.
+// The first character of the current parse that can never be a switch, or 0.
+static char first_refused;
+
 static void parse_switch_group(text_view group)
 {
     uint16_t q = 0;
     while (q < group.length) {
         const unsigned char c = group[q];
-        if (!is_switch_char(c)) reject_switch_char(static_cast<char>(c));
+        if (!is_switch_char(c)) {
+            if (first_refused == 0) first_refused = static_cast<char>(c);
+            return;
+        }
         switch_entry& e = entry_of(c);
         if (e.given)
             e.repeated = true;
@@ -141,9 +134,10 @@ static void parse_switch_group(text_view group)
     }
 }
 
-void parse_switches(text_view t, bool reset)
+char parse_switches(text_view t, bool reset)
 {
     if (reset) reset_switches();
+    first_refused = 0;
     text<token_capacity> token;  // characters that arrive while it is full are dropped
     bool in_quotes = false;
     bool in_switch = false;
@@ -228,32 +222,33 @@ void parse_switches(text_view t, bool reset)
         usage_was_requested = true;
         usage.asked = true;
     }
+    return first_refused;
 }
 
 // Parses trim_blanks(line) followed by one blank, the blank left out when the
 // trimmed line already fills 255 characters.
-static void parse_line(text_view line)
+static char parse_line(text_view line)
 {
     static text<255> padded;
     padded.assign(trim_blanks(line));
     padded.append_char(' ');
-    parse_switches(padded, true);
+    return parse_switches(padded, true);
 }
 
-void switch_parser_start()
+char switch_parser_start()
 {
     dos_command_tail(command_tail);
-    parse_line(command_tail);
+    return parse_line(command_tail);
 }
 
-void load_switches(text_view variable_name, text_view fallback)
+char load_switches(text_view variable_name, text_view fallback)
 {
     static text<255> value;
     text<255> name;
     upcase_ascii(variable_name, name);
     if (!dos_own_variable(name, value)) value.clear();
     if (value.empty()) value.assign(fallback);
-    parse_line(value);
+    return parse_line(value);
 }
 
 // --- Queries ---------------------------------------------------------------------

@@ -28,13 +28,15 @@ extern switch_entry switch_table[switch_entry_count];
 // The command tail as DOS passed it, taken at start-up and never changed.
 extern text<127> command_tail;
 
-// Takes command_tail and parses it; an invalid switch character ends the run.
-void switch_parser_start();
+// The parsers below return the first character of the text that can never
+// be a switch (the driver then ends the run), 0 when there is none.
+// Takes command_tail and parses it.
+char switch_parser_start();
 // Parses the value of the named variable of the program's own environment, or
 // fallback when that value is empty, replacing everything parsed before.
-void load_switches(text_view variable_name, text_view fallback);
+char load_switches(text_view variable_name, text_view fallback);
 // The tokenizer, exposed for tests: parses t into the table and the list.
-void parse_switches(text_view t, bool reset);
+char parse_switches(text_view t, bool reset);
 // Releases every stored text (the parser does this itself before a re-parse).
 void release_switch_texts();
 

@@ -1,19 +1,15 @@
-// What every fuzz target shares: a quiet console, a way back from a halt, and
-// the check that ends the run when a property does not hold.
+// What every fuzz target shares: a quiet console and the check that ends the
+// run when a property does not hold.
 //
-// A procedure that halts ends in dos_terminate, which runs the installed exit
-// procedures before it ends the process. Each input starts with an exit
-// procedure that reports the halt as a crash of its own; where halting is an
-// answer to the input, ran_to_end installs one for the length of the call
-// that jumps back into the harness instead, so the halt is an ordinary outcome
-// and not the end of the fuzzer. The frames it leaves hold only plain
-// records, so nothing is left half destroyed.
+// Nothing below the driver ends a run: the parsers return what they refuse.
+// A procedure that halts would end in dos_terminate, which runs the installed
+// exit procedures; each input starts with one that reports such a halt as a
+// crash of its own.
 #pragma once
 
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <csetjmp>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -23,13 +19,6 @@
 #include "support/text.h"
 
 namespace fuzz {
-
-inline std::jmp_buf* halt_point = nullptr;
-
-inline void return_to_harness()
-{
-    if (halt_point) std::longjmp(*halt_point, 1);
-}
 
 inline void halted_unexpectedly()
 {
@@ -48,26 +37,6 @@ inline void start_input()
         if (fd >= 0) host_console_attach_stream(fd);
     }
     dos_install_exit_procedure(halted_unexpectedly);
-}
-
-// Runs body(), which must not own anything that needs destroying; true when
-// it returned, false when it halted the program.
-template <typename Body>
-bool ran_to_end(Body body)
-{
-    std::jmp_buf point;
-    const exit_procedure before = dos_install_exit_procedure(return_to_harness);
-    halt_point = &point;
-    if (setjmp(point) != 0) {
-        // The chain took our procedure off before calling it.
-        halt_point = nullptr;
-        dos_install_exit_procedure(before);
-        return false;
-    }
-    body();
-    halt_point = nullptr;
-    dos_install_exit_procedure(before);
-    return true;
 }
 
 // A property of the result that must hold for every input.

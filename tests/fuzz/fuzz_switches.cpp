@@ -112,21 +112,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t way = data[0] % 3;
     const text_view line = fuzz::view_of(data + 1, size - 1, 1024);
 
-    const bool parsed = fuzz::ran_to_end([&] {
-        if (way == 0) {
-            text<127> tail;
-            tail.assign(line);
-            host_set_command_tail(tail);
-            switch_parser_start();
-        } else if (way == 1) {
-            set_parms(line);
-            load_switches("koz_parms"_v, "/T1"_v);
-        } else {
-            parse_switches(line, true);
-        }
-    });
-    // A halt is the parser's answer to a character that can never be a switch.
-    if (parsed) check_accessors();
+    char refused;
+    if (way == 0) {
+        text<127> tail;
+        tail.assign(line);
+        host_set_command_tail(tail);
+        refused = switch_parser_start();
+    } else if (way == 1) {
+        set_parms(line);
+        refused = load_switches("koz_parms"_v, "/T1"_v);
+    } else {
+        refused = parse_switches(line, true);
+    }
+    // A character that can never be a switch stops the parser; the driver ends
+    // the run with it.
+    if (refused == 0) check_accessors();
     check_decode(line);
     release_switch_texts();
     return 0;

@@ -14,11 +14,12 @@ namespace {
 
 std::string string_of(text_view v) { return std::string(v.chars, v.length); }
 
-// Parses a line as the program does: the line followed by one blank.
-void parse(const std::string& line)
+// Parses a line as the program does: the line followed by one blank. The
+// first character that can never be a switch, or 0.
+char parse(const std::string& line)
 {
     const std::string padded = line + " ";
-    parse_switches(view_of(padded), true);
+    return parse_switches(view_of(padded), true);
 }
 
 std::vector<std::string> parameters(bool strip_quotes = true)
@@ -266,26 +267,21 @@ TEST(SwitchLoad, SetVariableReplacesTheFallback)
     unsetenv("KOZ_TEST_PARMS");
 }
 
-TEST(SwitchInvalid, CharacterOutsideTheTableEndsTheRun)
+// The driver ends the run with the character (tests/driver/reject_test.cpp).
+TEST(SwitchInvalid, CharacterOutsideTheTableIsReturned)
 {
     const struct {
         const char* line;
-        const char* message;
+        char refused;
     } cases[] = {
-        {"/~", "Error: switch ~ is not valid"},
-        {"*.* -a!", "Error: switch ! is not valid"},
-        {"/{", "Error: switch \\{ is not valid"},
-        {"/p\x01", "Error: switch \x01 is not valid"},
+        {"/~", '~'},
+        {"*.* -a!", '!'},
+        {"/{", '{'},
+        {"/p\x01", '\x01'},
+        {"/T1 /~ /{", '~'},  // the first of them
+        {"/T1 /O2", 0},
     };
-    for (const auto& c : cases) {
-        EXPECT_EXIT(
-            {
-                assign_handle_channel(standard_output, 2, nullptr, 0, "\n"_v);
-                parse(c.line);
-            },
-            ::testing::ExitedWithCode(1), c.message)
-            << c.line;
-    }
+    for (const auto& c : cases) EXPECT_EQ(parse(c.line), c.refused) << c.line;
     // Inside quotes and after "=" any character is text.
     parse("/p=~! \"/~\"");
     EXPECT_EQ(text_of('p'), "~!");

@@ -1,0 +1,39 @@
+// The driver's end of a run for a character that can never be a switch: its
+// message on standard output and exit code 1 (the switch parser only names
+// the character).
+#include <gtest/gtest.h>
+
+#include "dos/channel.h"
+#include "driver/driver.h"
+
+namespace {
+
+TEST(RejectSwitchChar, EndsTheRunWithItsMessage)
+{
+    const struct {
+        char c;
+        const char* message;
+    } cases[] = {
+        {'~', "Error: switch ~ is not valid"},
+        {'!', "Error: switch ! is not valid"},
+        {'{', "Error: switch \\{ is not valid"},
+        {'\x01', "Error: switch \x01 is not valid"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EXIT(
+            {
+                assign_handle_channel(standard_output, 2, nullptr, 0, "\n"_v);
+                reject_switch_char(c.c);
+            },
+            ::testing::ExitedWithCode(1), c.message)
+            << c.c;
+    }
+}
+
+TEST(RejectSwitchChar, NothingForNoCharacter)
+{
+    reject_switch_char(0);  // returns
+    SUCCEED();
+}
+
+}  // namespace
