@@ -220,11 +220,17 @@ bool parse_exclusions(text_view t, text<79>& message)
             if (item[k] == ':' || item[k] == '\\' || item[k] == '/')
                 return refuse_exclusions("Drive or directory in -v option: "_v, item, message);
         if (item.length > filespec_length) return refuse_exclusions("Filespec too long in -v option: "_v, item, message);
-        if (count == exclusion_capacity) return refuse_exclusions("More than 8 filespecs in -v option"_v, {}, message);
+        if (count == exclusion_capacity) {
+            message.assign("More than 8 filespecs in -v option"_v);
+            return false;
+        }
         search_options.exclusions[count].assign(item);
         ++count;
     }
-    if (count == 0) return refuse_exclusions("Filespec list required for -v option"_v, {}, message);
+    if (count == 0) {
+        message.assign("Filespec list required for -v option"_v);
+        return false;
+    }
     search_options.exclusion_count = count;
     return true;
 }
