@@ -4,12 +4,12 @@
 // entries that a filespec derived from the hit finds, instead of on the hit.
 #include "diag/diag.h"
 #include "report/report.h"
-#include "search/search.h"
 #include "dos/channel.h"
 #include "dos/console.h"
 #include "support/strings.h"
 #include "support/limits.h"
 
+uint16_t commands_run;
 bool next_reached;            // stop mode next: the hit equal to the start value has been reported
 bool last_placement_failed;  // the variable could not be set to the latest hit line
 int32_t hit_count;            // hits met by the walk, for /I
@@ -126,7 +126,7 @@ void run_command(text_view line)
             halt_if_output_gone();
             channel_flush(log_file);
             error = dos_execute(program, tail, return_word);
-            forget_contents_matcher();
+            ++commands_run;
             if (error != dos_ok) return_word = 0;
         }
     }

@@ -12,6 +12,7 @@
 
 #include "diag/diag.h"
 #include "dos/dos.h"
+#include "report/report.h"
 #include "search/search.h"
 #include "support/limits.h"
 
@@ -274,20 +275,20 @@ bool scan_contents_bytes(contents_matcher& m, const uint8_t* bytes, uint16_t cou
 // the program starts, since the buffer holds nothing between two scans.
 [[gnu::section(".transient")]] static uint8_t contents_buffer[contents_buffer_size];
 // The matcher too (its tables take a kilobyte): it is made again after a
-// command has run (forget_contents_matcher).
+// command has run (commands_run, which the report counts).
 [[gnu::section(".transient")]] static contents_matcher contents_match;
 // The text and case the matcher was last prepared for: a walk scans every
 // file for the same text, so its failure table is built once.
 static text<127> prepared_text;
 static bool prepared_case_sensitive;
 static bool prepared;
-
-void forget_contents_matcher() { prepared = false; }
+static uint16_t prepared_after;  // commands_run when it was made
 
 static void prepare_for(text_view search_text, bool case_sensitive)
 {
     const uint16_t length = search_text.length < 127 ? search_text.length : 127;
-    bool same = prepared && prepared_case_sensitive == case_sensitive && prepared_text.length == length;
+    bool same = prepared && prepared_after == commands_run && prepared_case_sensitive == case_sensitive &&
+                prepared_text.length == length;
     for (uint16_t i = 0; same && i < length; ++i) same = prepared_text.chars[i] == search_text.chars[i];
     if (same) {
         contents_match.matched = 0;
@@ -297,6 +298,7 @@ static void prepare_for(text_view search_text, bool case_sensitive)
     prepared_text.assign(search_text);
     prepared_case_sensitive = case_sensitive;
     prepared = true;
+    prepared_after = commands_run;
 }
 
 // "<what>file name for contents. ", cut to 255 characters, to the I/O error report.

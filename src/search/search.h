@@ -131,6 +131,3 @@ bool name_is_excluded(text_view name);
 
 // Contents filter: true when the file holds the search text.
 bool filescan_contents(text_view file_name, text_view search_text, bool case_sensitive);
-// A command has run: the matcher kept between scans lay in memory the
-// command may have used, and is made again for the next scan.
-void forget_contents_matcher();
