@@ -135,24 +135,24 @@ void koz_main()
         halt_if_output_gone();
     }
     fill_filespecs();
-    if (search_options.tree_mode == 4) {
+    if (search_options.tree_mode == tree_scope::all_drives) {
         search_all_drives();
     } else {
         recurs_dir_search(search_options.start_path);
         if (log_statistics()) {
-            if (search_options.tree_mode == 2) write_totals_block(totals_tree, hit_counters.tree);
-            if (search_options.tree_mode == 3) write_totals_block(totals_disk, hit_counters.disk);
+            if (search_options.tree_mode == tree_scope::subtree) write_totals_block(totals_tree, hit_counters.tree);
+            if (search_options.tree_mode == tree_scope::drive) write_totals_block(totals_disk, hit_counters.disk);
         }
     }
     // Stop mode next has passed its last hit only when the whole search (every
     // filespec, every drive) found no hit after it: a hit after it, wherever
     // it was, has already ended the run with code 0.
-    if (next_reached && report_options.stop_mode == 2) {
+    if (next_reached && report_options.stop_mode == stop_rule::next) {
         (void)set_parent_variable(report_options.parent, report_options.env_name, text_view());
         end_search(exit_next_passed_last);
     }
     // No hit equalled the start value: the variable must hold the last hit,
     // or the next run would start from the same place again.
-    if (report_options.stop_mode == 2 && last_placement_failed) halt_with_code(exit_next_not_placed);
+    if (report_options.stop_mode == stop_rule::next && last_placement_failed) halt_with_code(exit_next_not_placed);
     end_search(0);
 }

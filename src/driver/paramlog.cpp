@@ -24,7 +24,7 @@ void write_group(text_view label, text_view value)
     write_line(value);
 }
 
-// Indexed by report_style - 1; the custom style (14) is written apart.
+// Indexed by report_style; the custom template is written apart.
 constexpr text_view style_names[] = {
     "Full Path"_v,
     "Name only"_v,
@@ -41,9 +41,8 @@ constexpr text_view style_names[] = {
     "Relative path"_v,
     "  Custom, see next line."_v,
 };
-constexpr uint8_t custom_style = 14;
 
-// Indexed by stop_mode - 1 and tree_mode - 1; mode 0 has no text.
+// Indexed by stop_mode and tree_mode; an unrecognised mode has no text.
 constexpr text_view stop_names[] = {
     "  -s, Stop on first hit"_v,
     "  -s, Stop on next hit"_v,
@@ -56,11 +55,11 @@ constexpr text_view tree_names[] = {
     "  -t, Global tree search"_v,
 };
 
-// An empty line, then the text of mode (from 1) when the table has one.
+// An empty line, then the text of mode when the table has one.
 void write_mode_line(const text_view* names, uint8_t count, uint8_t mode)
 {
     write_empty_line();
-    if (mode >= 1 && mode <= count) write_line(names[mode - 1]);
+    if (mode < count) write_line(names[mode]);
 }
 
 void write_attributes()
@@ -81,10 +80,11 @@ void write_date_filter()
     const search_option_values& o = search_options;
     write_empty_line();
     put("  -d, Date filter "_v);
-    if (o.date_mode == 1) put("later than "_v);
-    if (o.date_mode == 2) put("before "_v);
-    if (o.date_mode == 3) put("on "_v);
-    if (o.date_or_equal && o.date_mode != 3) put("or equal to "_v);
+    const date_rule rule = o.date_mode;
+    if (rule == date_rule::after || rule == date_rule::on_or_after) put("later than "_v);
+    if (rule == date_rule::before || rule == date_rule::on_or_before) put("before "_v);
+    if (rule == date_rule::same_day) put("on "_v);
+    if (rule > date_rule::same_day) put("or equal to "_v);
     write_line(switch_text('D', false, true));
 }
 
@@ -145,7 +145,7 @@ void write_parameter_log()
         write_group("  -c, Contents "_v, o.contents_case_sensitive ? "(Case sensitive) "_v : ":"_v);
         write_line(o.contents_text);
     }
-    if (o.date_filter_on) write_date_filter();
+    if (o.date_mode != date_rule::none) write_date_filter();
     if (o.age_filter_on) write_age_filter();
     if (report_options.env_on) write_group("  -e, Environment: "_v, report_options.env_name);
     if (report_options.count_on) write_group("  -i, Hit count in: "_v, report_options.count_name);
@@ -159,9 +159,9 @@ void write_parameter_log()
 
     write_empty_line();
     put("  -o, Report style: "_v);
-    const bool style_known = report_options.report_style >= 1 && report_options.report_style <= custom_style;
-    write_line(style_known ? style_names[report_options.report_style - 1] : text_view());
-    if (report_options.report_style == custom_style) write_line(report_options.custom_template);
+    const hit_style style = report_options.report_style;
+    write_line(style <= hit_style::custom ? style_names[static_cast<uint8_t>(style)] : text_view());
+    if (style == hit_style::custom) write_line(report_options.custom_template);
 
     write_group("  -p, Start path (-P): "_v, o.start_path);
 
@@ -174,8 +174,8 @@ void write_parameter_log()
         }
     }
 
-    write_mode_line(stop_names, 3, report_options.stop_mode);
-    write_mode_line(tree_names, 4, o.tree_mode);
+    write_mode_line(stop_names, 3, static_cast<uint8_t>(report_options.stop_mode));
+    write_mode_line(tree_names, 4, static_cast<uint8_t>(o.tree_mode));
     if (o.depth_limit_on) {
         write_empty_line();
         put("  -m, Depth limit: levels below the start = "_v);

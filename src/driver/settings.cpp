@@ -87,14 +87,9 @@ static void take_date()
 {
     int32_t n = switch_number('D', false);
     if (n == number_missing) n = 0;
-    switch (selector(n)) {
-    case 0: search_options.date_mode = 3; search_options.date_or_equal = true; break;
-    case 1: search_options.date_mode = 2; search_options.date_or_equal = true; break;
-    case 2: search_options.date_mode = 1; search_options.date_or_equal = true; break;
-    case -1: search_options.date_mode = 2; search_options.date_or_equal = false; break;
-    case -2: search_options.date_mode = 1; search_options.date_or_equal = false; break;
-    default: fail_with_message("Invalid option given for date inclusion"_v);
-    }
+    const int32_t rule = selector(n);
+    if (rule < -2 || rule > 2) fail_with_message("Invalid option given for date inclusion"_v);
+    search_options.date_mode = static_cast<date_rule>(rule);
     if (!parse_filter_date(switch_text('D', false, true), search_options.filter_date))
         fail_with_message("Date/Time format error"_v);
 }
@@ -102,18 +97,19 @@ static void take_date()
 // Step 18: a predefined style by number, or the custom template.
 static void take_report_style()
 {
-    report_options.report_style = 2;
+    report_options.report_style = hit_style::name_only;
     if (!switch_given('O', false)) return;
     const int32_t n = switch_number('O', false);
     if (n == number_missing) {
         report_options.custom_template.assign(switch_text('O', false, true));
-        report_options.report_style = report_options.custom_template.empty() ? 2 : 14;
+        report_options.report_style =
+            report_options.custom_template.empty() ? hit_style::name_only : hit_style::custom;
     } else {
         const int32_t style = selector(n);
         if (style < 0 || style > 12) fail_with_message("Invalid value for -o option"_v);
-        report_options.report_style = static_cast<uint8_t>(style + 1);
+        report_options.report_style = static_cast<hit_style>(style);
     }
-    if (search_options.control_char_syntax && report_options.report_style == 14)
+    if (search_options.control_char_syntax && report_options.report_style == hit_style::custom)
         decode_control_chars(report_options.custom_template);
 }
 
@@ -131,26 +127,27 @@ static void take_start_path()
 // Step 21: the stop mode.
 static void take_stop_mode()
 {
-    report_options.stop_mode = 3;
+    report_options.stop_mode = stop_rule::last;
     if (switch_given('S', false)) {
         const int32_t n = switch_number('S', false);
         if (n == number_missing) fail_with_message("Value required for -s option"_v);
         const int32_t mode = selector(n);
-        report_options.stop_mode = (mode >= 0 && mode <= 2) ? static_cast<uint8_t>(mode + 1) : 0;
+        report_options.stop_mode = (mode >= 0 && mode <= 2) ? static_cast<stop_rule>(mode) : stop_rule::unrecognised;
     }
-    if (report_options.stop_mode == 2 && !report_options.env_on)
+    if (report_options.stop_mode == stop_rule::next && !report_options.env_on)
         fail_with_message("Environment option not set, cannot do -s1"_v);
 }
 
 // Step 22: the tree mode; a drive search starts at the root of its drive.
 static void take_tree_mode()
 {
-    search_options.tree_mode = 1;
+    search_options.tree_mode = tree_scope::directory;
     if (switch_given('T', false)) {
         const int32_t mode = selector(switch_number('T', false));
-        search_options.tree_mode = (mode >= 0 && mode <= 3) ? static_cast<uint8_t>(mode + 1) : 0;
+        search_options.tree_mode = (mode >= 0 && mode <= 3) ? static_cast<tree_scope>(mode) : tree_scope::unrecognised;
     }
-    if (search_options.tree_mode == 3 || search_options.tree_mode == 4) search_options.start_path.cut(3);
+    if (search_options.tree_mode == tree_scope::drive || search_options.tree_mode == tree_scope::all_drives)
+        search_options.start_path.cut(3);
 }
 
 // A number switch of the added kind: without a number, or with a bare "-",
@@ -233,10 +230,8 @@ void build_settings()
     if (o.contents_on) o.contents_text.assign(switch_text('C', false, true));
     if (o.contents_text.empty()) o.contents_on = false;
     // 11: date.
-    if (switch_given('D', false)) {
-        o.date_filter_on = true;
-        take_date();
-    }
+    o.date_mode = date_rule::none;
+    if (switch_given('D', false)) take_date();
     // 12: environment variable.
     report_options.env_on = switch_given('E', false);
     if (report_options.env_on) {
@@ -300,7 +295,7 @@ void build_settings()
         fail_with_message(message);
     }
     // 27: stop mode next starts from the variable's current value.
-    if (report_options.stop_mode == 2) {
+    if (report_options.stop_mode == stop_rule::next) {
         get_parent_variable(report_options.parent, report_options.env_name, report_options.env_current_value);
         if (report_options.env_current_value.empty()) report_options.env_on = false;
     }

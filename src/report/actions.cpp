@@ -60,14 +60,15 @@ static void report_line(text_view line)
             // A next loop whose variable keeps its old value would run the
             // same step again for ever: when the hit that ends the run
             // cannot be placed, the run ends with a code of its own.
-            if (report_options.stop_mode == 2 && next_reached) halt_with_code(exit_next_not_placed);
+            if (report_options.stop_mode == stop_rule::next && next_reached) halt_with_code(exit_next_not_placed);
         }
     }
-    if (report_options.stop_mode == 1 || next_reached) end_search(0);
+    if (report_options.stop_mode == stop_rule::first || next_reached) end_search(0);
     // env_current_value holds the whole start value (as many characters as a
     // hit line), so the full line is compared exactly and a next loop over
     // lines longer than 79 characters still advances.
-    if (report_options.stop_mode == 2 && same_text(line, report_options.env_current_value)) next_reached = true;
+    if (report_options.stop_mode == stop_rule::next && same_text(line, report_options.env_current_value))
+        next_reached = true;
 }
 
 [[gnu::noinline]] static void warn_command_too_long(text_view command)

@@ -192,8 +192,9 @@ void expand_template(text_view template_text, const dir_entry& entry, text_view 
 
 bool report_reads_details()
 {
-    const uint8_t style = report_options.report_style;
-    return report_options.second_level_on || (style >= 5 && style <= 8) || style == 14;
+    const hit_style style = report_options.report_style;
+    return report_options.second_level_on || (style >= hit_style::date_time && style <= hit_style::listing_line) ||
+           style == hit_style::custom;
 }
 
 void format_hit_line(const dir_entry& entry, text_view directory, const hit_line_form& form, text_ref line,
@@ -209,17 +210,17 @@ void format_hit_line(const dir_entry& entry, text_view directory, const hit_line
     text_view tail;
     out.clear();
     switch (form.style) {
-    case 1:  // full path
+    case hit_style::full_path:
         head = directory;
         tail = name;
         break;
-    case 3:  // directory only
+    case hit_style::directory_only:
         head = directory;
         break;
-    case 4:  // drive only
+    case hit_style::drive_only:
         head = directory.first(2);
         break;
-    case 5: {  // date and time, the hour with two digits
+    case hit_style::date_time: {  // the hour with two digits
         text<8> clock;
         date_text(entry.date_time, out);
         out.append_char('-');
@@ -228,36 +229,36 @@ void format_hit_line(const dir_entry& entry, text_view directory, const hit_line
         out.append(clock);
         return;
     }
-    case 6:  // date only
+    case hit_style::date_only:
         date_text(entry.date_time, out);
         return;
-    case 7:  // size only
+    case hit_style::size_only:
         long_to_text(entry.size, out);
         return;
-    case 8:  // the directory-listing line
+    case hit_style::listing_line:  // the directory-listing line
         dir_listing_line(entry, out);
         return;
-    case 9:  // name without extension
+    case hit_style::name_without_extension:
         tail = bare_name;
         break;
-    case 10:  // extension without name
+    case hit_style::extension_only:
         tail = name.from(dot);
         break;
-    case 11:  // path and name without extension
+    case hit_style::path_without_extension:
         head = directory;
         tail = bare_name;
         break;
-    case 12:  // path and name without the drive (a directory path always has one)
+    case hit_style::path_without_drive:  // a directory path always has one
         head = directory.from(2);
         tail = name;
         break;
-    case 13:
+    case hit_style::relative_path:
         relative_path_line(entry, directory, *form.start_dir, out);
         return;
-    case 14:
+    case hit_style::custom:
         custom_line(entry, directory, *form.custom_template, second_level, out);
         return;
-    default:  // 2, the name only; the settings allow no other style
+    default:  // the name only; the settings allow no other style
         tail = name;
         break;
     }

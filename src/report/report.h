@@ -7,6 +7,34 @@
 #include "dos/dos.h"
 #include "support/text.h"
 
+// The /O number: the predefined style of a hit line by the number given, or
+// the custom template (/O="...").
+enum class hit_style : uint8_t {
+    full_path = 0,
+    name_only = 1,
+    directory_only = 2,
+    drive_only = 3,
+    date_time = 4,
+    date_only = 5,
+    size_only = 6,
+    listing_line = 7,
+    name_without_extension = 8,
+    extension_only = 9,
+    path_without_extension = 10,
+    path_without_drive = 11,
+    relative_path = 12,
+    custom = 13,
+};
+
+// The /S number: which hit ends the run. A number it does not know acts as
+// last; the parameter report has no line for it.
+enum class stop_rule : uint8_t {
+    first = 0,  // /S0
+    next = 1,   // /S1: the hit after the one the /E variable holds
+    last = 2,   // /S2
+    unrecognised = 255,
+};
+
 // The report and action options, the report's own record: set by the
 // driver's settings step, read-only afterwards (env_on excepted).
 struct report_option_values {
@@ -16,10 +44,10 @@ struct report_option_values {
     // characters as a hit line has, so that a next loop over lines longer than
     // 79 characters still finds its place.
     text<127> env_current_value;
-    uint8_t report_style;         // 1 to 13 predefined (/On is n + 1), 14 custom
+    hit_style report_style;       // /O
     text<127> custom_template;    // /O="..."
     text<255> start_dir;          // current directory at start, no trailing backslash
-    uint8_t stop_mode;            // 1 first, 2 next, 3 last, 0 unrecognised (acts as last)
+    stop_rule stop_mode;          // /S
     bool second_level_on;         // /U
     text<127> second_level_spec;  // /U
     bool exec_on;                 // /X
@@ -46,10 +74,10 @@ void attribute_text(uint8_t attribute, text_ref out);  // "rhsvdam", set bits in
 void dir_name_columns(text_view name, text_ref out);   // 12 characters
 void dir_date_time_text(const date_time& d, text_ref out);  // 16 characters
 void dir_listing_line(const dir_entry& entry, text_ref out);  // 39 characters
-// What a hit line is made of: the report style (1 to 14), the template of
-// the custom style (14) and the directory relative paths (13) start from.
+// What a hit line is made of: the report style, the template of the custom
+// style and the directory relative paths start from.
 struct hit_line_form {
-    uint8_t style;
+    hit_style style;
     const text<127>* custom_template;
     const text<255>* start_dir;
 };

@@ -89,15 +89,16 @@ bool date_time_same(const date_time& a, const date_time& b, bool with_time)
 
 bool date_passes(const dir_entry& entry)
 {
-    const uint8_t mode = search_options.date_mode;
-    if (mode == 0) return true;
+    const date_rule rule = search_options.date_mode;
+    if (rule == date_rule::none) return true;
     const date_time e = unpack_date_time(entry.date_time);
     const date_time& f = search_options.filter_date;
-    if (mode == 1 && date_time_before(e, f)) return false;
-    if (mode == 2 && date_time_before(f, e)) return false;
+    if ((rule == date_rule::after || rule == date_rule::on_or_after) && date_time_before(e, f)) return false;
+    if ((rule == date_rule::before || rule == date_rule::on_or_before) && date_time_before(f, e)) return false;
     const bool with_time = search_options.filter_time_given;
-    if (mode == 3) return date_time_same(f, e, with_time);
-    return search_options.date_or_equal || !date_time_same(f, e, with_time);
+    if (rule == date_rule::same_day) return date_time_same(f, e, with_time);
+    // The two bounds that include the date itself are the positive numbers.
+    return rule > date_rule::same_day || !date_time_same(f, e, with_time);
 }
 
 // Word n of t read as a number of at most limit; false when it is no number
@@ -137,7 +138,9 @@ bool parse_filter_date(text_view t, date_time& d)
         // Without a time the date stands for the start of its day when the
         // bound excludes what lies before it (on or after, before), and for
         // its end otherwise (on or before, after).
-        const bool start_of_day = (search_options.date_mode == 2) != search_options.date_or_equal;
+        const date_rule rule = search_options.date_mode;
+        const bool start_of_day =
+            rule == date_rule::before || rule == date_rule::same_day || rule == date_rule::on_or_after;
         d.hour = start_of_day ? 0 : 23;
         d.minute = start_of_day ? 0 : 59;
         d.second = start_of_day ? 0 : 59;

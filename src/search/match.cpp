@@ -20,7 +20,7 @@ bool entry_is_hit(const dir_entry& entry, text_view directory)
 bool complete_entry_for_filters(dir_entry& entry)
 {
     if (entry.pending_details == 0) return true;
-    if (!(search_options.attr_mask & attr_read_only) && search_options.date_mode == 0 &&
+    if (!(search_options.attr_mask & attr_read_only) && search_options.date_mode == date_rule::none &&
         !search_options.age_filter_on && !search_options.size_filter_on)
         return true;
     for (uint8_t k = 0; k < search_options.filespec_count && k < filespec_capacity; ++k)

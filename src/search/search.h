@@ -10,6 +10,27 @@
 #include "support/text.h"
 #include "support/types.h"
 
+// The /D number: which dates pass, by the number given. A date of none
+// means no /D switch.
+enum class date_rule : int8_t {
+    after = -2,        // /D-2: later than the date
+    before = -1,       // /D-1: earlier than the date
+    same_day = 0,      // /D0: on the date
+    on_or_before = 1,  // /D1
+    on_or_after = 2,   // /D2
+    none = 127,        // no date filter
+};
+
+// The /T number: how far the walk goes. A number it does not know walks the
+// subtree; the parameter report has no line for it.
+enum class tree_scope : uint8_t {
+    directory = 0,   // /T0: the start directory only
+    subtree = 1,     // /T1
+    drive = 2,       // /T2: the start drive from its root
+    all_drives = 3,  // /T3
+    unrecognised = 255,
+};
+
 // The search options, the search's own record: the filters, the walk and
 // its display, built once by the driver's settings step (build_settings) and
 // read-only afterwards (start_path excepted). The report's and the log's
@@ -20,9 +41,7 @@ struct search_option_values {
     bool contents_on;             // /C or /c
     bool contents_case_sensitive; // /c
     text<127> contents_text;      // /C
-    bool date_filter_on;          // /D given
-    uint8_t date_mode;            // 0 none, 1 later, 2 earlier, 3 same day
-    bool date_or_equal;           // the /D date itself passes
+    date_rule date_mode;          // /D, none without it
     date_time filter_date;        // /D
     bool filter_time_given;       // the /D text carried a time of day
     bool control_char_syntax;     // /K
@@ -30,7 +49,7 @@ struct search_option_values {
     bool show_recursion;          // /R
     text<127> recursion_text;     // /R
     bool recursion_text_on;       // recursion_text is not empty
-    uint8_t tree_mode;            // 1 dir, 2 subtree, 3 drive, 4 all drives, 0 unrecognised (acts as 2)
+    tree_scope tree_mode;         // /T
     bool size_filter_on;          // /Z
     int32_t size_limit;           // /Z
     bool age_filter_on;           // /N given

@@ -110,7 +110,7 @@ void recurs_dir_search(text_view directory)
         if (entry.attribute & attr_directory) {
             // A subdirectory whose path would not fit is not entered; the
             // platform never delivers one on DOS, where paths are far shorter.
-            if (search_options.tree_mode != 1 && below_depth_limit() &&
+            if (search_options.tree_mode != tree_scope::directory && below_depth_limit() &&
                 length + entry.name.length + 1u <= sizeof walk_path) {
                 for (uint8_t i = 0; i < entry.name.length; ++i) walk_path[length + i] = entry.name.chars[i];
                 walk_path[length + entry.name.length] = '\\';

@@ -26,10 +26,11 @@ void plain_settings()
     search_options.attr_mask = attr_hidden | attr_system | attr_volume | attr_directory;
     log_options.action_code = 20;
     log_options.log_name.assign("KOZ.LOG"_v);
-    report_options.report_style = 2;
+    report_options.report_style = hit_style::name_only;
     search_options.start_path.assign("C:\\WORK\\"_v);
-    report_options.stop_mode = 3;
-    search_options.tree_mode = 1;
+    report_options.stop_mode = stop_rule::last;
+    search_options.tree_mode = tree_scope::directory;
+    search_options.date_mode = date_rule::none;
 }
 
 // The report for the given command line (parsed for its parameters and the
@@ -110,26 +111,19 @@ const group_case group_cases[] = {
      },
      "\r\n  -c, Contents (Case sensitive) \r\nAbc\r\n"},
     {"date before", "/D-1=01-01-93 /L20", [](search_option_values& o) {
-         o.date_filter_on = true;
-         o.date_mode = 2;
+         o.date_mode = date_rule::before;
      },
      "\r\n\r\n  -d, Date filter before 01-01-93\r\n\r\n  -l,"},
     {"date on or before", "/D1=01-01-93 /L20", [](search_option_values& o) {
-         o.date_filter_on = true;
-         o.date_mode = 2;
-         o.date_or_equal = true;
+         o.date_mode = date_rule::on_or_before;
      },
      "  -d, Date filter before or equal to 01-01-93\r\n"},
     {"date on or after, quotes stripped", "/D2=\"3-7-94\" /L20", [](search_option_values& o) {
-         o.date_filter_on = true;
-         o.date_mode = 1;
-         o.date_or_equal = true;
+         o.date_mode = date_rule::on_or_after;
      },
      "  -d, Date filter later than or equal to 3-7-94\r\n"},
     {"date on the day never says or equal", "/D=01-15-94-13:45:30 /L20", [](search_option_values& o) {
-         o.date_filter_on = true;
-         o.date_mode = 3;
-         o.date_or_equal = true;
+         o.date_mode = date_rule::same_day;
      },
      "  -d, Date filter on 01-15-94-13:45:30\r\n"},
     {"environment", "/E /L20", [](search_option_values&) {
@@ -142,12 +136,14 @@ const group_case group_cases[] = {
          log_options.log_name.assign("C:\\LOGS\\RUN.LOG"_v);
      },
      "  -l, Logging with Action code = 31 and log file C:\\LOGS\\RUN.LOG\r\n"},
-    {"first predefined style", "/O0 /L20", [](search_option_values&) { report_options.report_style = 1; },
+    {"first predefined style", "/O0 /L20",
+     [](search_option_values&) { report_options.report_style = hit_style::full_path; },
      "  -o, Report style: Full Path\r\n\r\n"},
-    {"last predefined style", "/O12 /L20", [](search_option_values&) { report_options.report_style = 13; },
+    {"last predefined style", "/O12 /L20",
+     [](search_option_values&) { report_options.report_style = hit_style::relative_path; },
      "  -o, Report style: Relative path\r\n\r\n"},
     {"custom template on the next line", "/O=~f.~e /L20", [](search_option_values&) {
-         report_options.report_style = 14;
+         report_options.report_style = hit_style::custom;
          report_options.custom_template.assign("~f.~e"_v);
      },
      "  -o, Report style:   Custom, see next line.\r\n~f.~e\r\n\r\n  -p,"},
@@ -160,21 +156,22 @@ const group_case group_cases[] = {
      },
      "  -r, Show recursion on.\r\nOutput recursion as: Dir ~\r\n\r\n"},
     {"stop first, subtree", "/S0 /T1 /L20", [](search_option_values& o) {
-         report_options.stop_mode = 1;
-         o.tree_mode = 2;
+         report_options.stop_mode = stop_rule::first;
+         o.tree_mode = tree_scope::subtree;
      },
      "\r\n\r\n  -s, Stop on first hit\r\n\r\n  -t, Subtree search\r\n\r\n"},
     {"stop next, drive", "/S1 /T2 /L20", [](search_option_values& o) {
-         report_options.stop_mode = 2;
-         o.tree_mode = 3;
+         report_options.stop_mode = stop_rule::next;
+         o.tree_mode = tree_scope::drive;
      },
      "  -s, Stop on next hit\r\n\r\n  -t, Drive tree search\r\n"},
     {"unrecognised modes keep only their empty lines", "/S5 /T4 /L20", [](search_option_values& o) {
-         report_options.stop_mode = 0;
-         o.tree_mode = 0;
+         report_options.stop_mode = stop_rule::unrecognised;
+         o.tree_mode = tree_scope::unrecognised;
      },
      "C:\\WORK\\\r\n\r\n\r\n\r\nend parameter logging\r\n"},
-    {"all drives", "/T3 /L20", [](search_option_values& o) { o.tree_mode = 4; }, "  -t, Global tree search\r\n"},
+    {"all drives", "/T3 /L20", [](search_option_values& o) { o.tree_mode = tree_scope::all_drives; },
+     "  -t, Global tree search\r\n"},
     {"execution with echo", "/X1 /L20", [](search_option_values&) {
          report_options.exec_on = true;
          report_options.exec_echo = true;
@@ -222,8 +219,7 @@ const group_case added_group_cases[] = {
      },
      "Share        - Don't care\r\n\r\n  -n, Age filter, on or after 12-24-2026 00:00:00, n = 1\r\n\r\n  -l,"},
     {"age, before, after the date filter", "/D-1=01-01-93 /N-2 /L20", [](search_option_values& o) {
-         o.date_filter_on = true;
-         o.date_mode = 2;
+         o.date_mode = date_rule::before;
          o.age_filter_on = true;
          o.age_days = -2;
          o.age_bound = date_time{1999, 3, 7, 0, 0, 0};
@@ -248,7 +244,7 @@ const group_case added_group_cases[] = {
      },
      "Share        - Don't care\r\n\r\n  -i, Hit count in: COUNT\r\n\r\n  -l,"},
     {"depth after the tree mode", "/T1 /M2 /X=x /L20", [](search_option_values& o) {
-         o.tree_mode = 2;
+         o.tree_mode = tree_scope::subtree;
          o.depth_limit_on = true;
          o.depth_limit = 2;
          report_options.exec_on = true;

@@ -2,8 +2,7 @@
 // date of the calendar it uses (day 0 of a month included, which stands
 // before its first day), with a time of day that exists.
 //
-// Input: the first byte chooses the mode and whether the date itself passes,
-// the rest is the /D text.
+// Input: the first byte chooses the mode, the rest is the /D text.
 #include "driver/driver.h"
 #include "fuzz_support.h"
 #include "search/search.h"
@@ -14,8 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::start_input();
     if (size == 0) return 0;
-    search_options.date_mode = static_cast<uint8_t>(data[0] & 3);
-    search_options.date_or_equal = (data[0] & 4) != 0;
+    // The five /D numbers, -2 to 2.
+    search_options.date_mode = static_cast<date_rule>(data[0] % 5 - 2);
     const text_view t = fuzz::view_of(data + 1, size - 1, 255);
 
     date_time d{};

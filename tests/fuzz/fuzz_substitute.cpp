@@ -83,7 +83,8 @@ void fuzz_template(FuzzedDataProvider& in)
     text<255> start;
     custom_template.assign(view_of(templ));
     start.assign(view_of(start_dir));
-    for (uint8_t style = 1; style <= 14; ++style) {
+    for (uint8_t n = 0; n <= static_cast<uint8_t>(hit_style::custom); ++n) {
+        const hit_style style = static_cast<hit_style>(n);
         heap_text line(max);
         format_hit_line(entry, view_of(directory), hit_line_form{style, &custom_template, &start},
                         line.ref(), second_level);

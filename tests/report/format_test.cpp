@@ -33,7 +33,7 @@ protected:
     }
     void TearDown() override { search_options = search_option_values{}; }
 
-    static std::string line(const dir_entry& e, const std::string& directory, uint8_t style, bool second = false)
+    static std::string line(const dir_entry& e, const std::string& directory, hit_style style, bool second = false)
     {
         text<127> out;
         format_hit_line(e, view_of(directory), hit_line_form{style, &report_options.custom_template, &report_options.start_dir},
@@ -44,29 +44,29 @@ protected:
                               bool second = false)
     {
         report_options.custom_template.assign(view_of(tmpl));
-        return line(e, directory, 14, second);
+        return line(e, directory, hit_style::custom, second);
     }
 };
 
 TEST_F(ReportFormat, WorkedExampleInEveryStyle)
 {
     const struct {
-        uint8_t style;
+        hit_style style;
         const char* expected;
     } cases[] = {
-        {1, "C:\\WORK\\SRC\\REPORT.TXT"},
-        {2, "REPORT.TXT"},
-        {3, "C:\\WORK\\SRC\\"},
-        {4, "C:"},
-        {5, "03/07/94-09:05:04"},
-        {6, "03/07/94"},
-        {7, "4096"},
-        {8, "REPORT   TXT      4096 03-07-94  09:05a"},
-        {9, "REPORT"},
-        {10, "TXT"},
-        {11, "C:\\WORK\\SRC\\REPORT"},
-        {12, "\\WORK\\SRC\\REPORT.TXT"},
-        {13, ".\\SRC\\REPORT.TXT"},
+        {hit_style::full_path, "C:\\WORK\\SRC\\REPORT.TXT"},
+        {hit_style::name_only, "REPORT.TXT"},
+        {hit_style::directory_only, "C:\\WORK\\SRC\\"},
+        {hit_style::drive_only, "C:"},
+        {hit_style::date_time, "03/07/94-09:05:04"},
+        {hit_style::date_only, "03/07/94"},
+        {hit_style::size_only, "4096"},
+        {hit_style::listing_line, "REPORT   TXT      4096 03-07-94  09:05a"},
+        {hit_style::name_without_extension, "REPORT"},
+        {hit_style::extension_only, "TXT"},
+        {hit_style::path_without_extension, "C:\\WORK\\SRC\\REPORT"},
+        {hit_style::path_without_drive, "\\WORK\\SRC\\REPORT.TXT"},
+        {hit_style::relative_path, ".\\SRC\\REPORT.TXT"},
     };
     for (const auto& c : cases) EXPECT_EQ(line(report_txt(), "C:\\WORK\\SRC\\", c.style), c.expected) << int(c.style);
     EXPECT_EQ(custom(report_txt(), "C:\\WORK\\SRC\\", "~d|~p|~f|~e|~z|~c|~t|~a"),
@@ -76,14 +76,14 @@ TEST_F(ReportFormat, WorkedExampleInEveryStyle)
 TEST_F(ReportFormat, NameWithoutDotAndDirectoryEntry)
 {
     const dir_entry makefile = make_entry("MAKEFILE", 123456, pack_date_time(2005, 12, 31, 0, 30, 0), 0x20);
-    EXPECT_EQ(line(makefile, "C:\\", 8), "MAKEFILE        123456 12-31-05  12:30a");
-    EXPECT_EQ(line(makefile, "C:\\", 9), "MAKEFILE");
-    EXPECT_EQ(line(makefile, "C:\\", 10), "");
-    EXPECT_EQ(line(makefile, "C:\\", 5), "12/31/05-00:30:00");
+    EXPECT_EQ(line(makefile, "C:\\", hit_style::listing_line), "MAKEFILE        123456 12-31-05  12:30a");
+    EXPECT_EQ(line(makefile, "C:\\", hit_style::name_without_extension), "MAKEFILE");
+    EXPECT_EQ(line(makefile, "C:\\", hit_style::extension_only), "");
+    EXPECT_EQ(line(makefile, "C:\\", hit_style::date_time), "12/31/05-00:30:00");
     EXPECT_EQ(custom(makefile, "C:\\", "[~f][~e][~p]"), "[MAKEFILE][][\\]");
 
     const dir_entry src = make_entry("SRC", 0, pack_date_time(1994, 3, 7, 9, 5, 4), 0x10);
-    EXPECT_EQ(line(src, "C:\\WORK\\", 8), "SRC          <DIR>     03-07-94  09:05a");
+    EXPECT_EQ(line(src, "C:\\WORK\\", hit_style::listing_line), "SRC          <DIR>     03-07-94  09:05a");
 }
 
 TEST_F(ReportFormat, ListingClockAndNameColumns)
@@ -163,7 +163,8 @@ TEST_F(ReportFormat, RelativePathStyle)
     };
     for (const auto& c : cases) {
         report_options.start_dir.assign(view_of(c.start_dir));
-        EXPECT_EQ(line(report_txt(), c.directory, 13), c.expected) << c.start_dir << " " << c.directory;
+        EXPECT_EQ(line(report_txt(), c.directory, hit_style::relative_path), c.expected)
+            << c.start_dir << " " << c.directory;
     }
 
     // Host paths may be longer than any DOS path: a start directory is whole
@@ -183,7 +184,8 @@ TEST_F(ReportFormat, RelativePathStyle)
     };
     for (const auto& c : long_cases) {
         report_options.start_dir.assign(view_of(c.start_dir));
-        EXPECT_EQ(line(report_txt(), c.directory, 13), c.expected) << c.start_dir << " " << c.directory;
+        EXPECT_EQ(line(report_txt(), c.directory, hit_style::relative_path), c.expected)
+            << c.start_dir << " " << c.directory;
     }
 }
 
@@ -210,9 +212,9 @@ TEST_F(ReportFormat, TemplateCodes)
 TEST_F(ReportFormat, LinesKeepTheirFirst127Characters)
 {
     const std::string deep = "C:\\" + std::string(150, 'D') + "\\";
-    EXPECT_EQ(line(report_txt(), deep, 1), deep.substr(0, 127));
-    EXPECT_EQ(line(report_txt(), deep, 12), (deep + "REPORT.TXT").substr(2, 127));
-    EXPECT_EQ(line(report_txt(), deep, 3, true), deep.substr(0, 127));
+    EXPECT_EQ(line(report_txt(), deep, hit_style::full_path), deep.substr(0, 127));
+    EXPECT_EQ(line(report_txt(), deep, hit_style::path_without_drive), (deep + "REPORT.TXT").substr(2, 127));
+    EXPECT_EQ(line(report_txt(), deep, hit_style::directory_only, true), deep.substr(0, 127));
 
     std::string sizes;
     std::string expanded;

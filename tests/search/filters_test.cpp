@@ -25,7 +25,11 @@ dir_entry entry_with(uint8_t attribute, int32_t size, uint32_t stamp)
 
 class SearchFilters : public ::testing::Test {
 protected:
-    void SetUp() override { search_options = search_option_values{}; }
+    void SetUp() override
+    {
+        search_options = search_option_values{};
+        search_options.date_mode = date_rule::none;
+    }
     void TearDown() override { search_options = search_option_values{}; }
 };
 
@@ -176,8 +180,7 @@ TEST_F(SearchFilters, DaysInMonth)
 
 struct date_parse_case {
     const char* text;
-    uint8_t date_mode;
-    bool or_equal;
+    date_rule date_mode;
     bool ok;
     date_time expected;  // checked when ok
     bool time_given;
@@ -185,59 +188,58 @@ struct date_parse_case {
 
 const date_parse_case date_parse_cases[] = {
     // The default time of day follows the comparison.
-    {"01-15-94", 3, true, true, {1994, 1, 15, 0, 0, 0}, false},
-    {"01-15-94", 2, true, true, {1994, 1, 15, 23, 59, 59}, false},
-    {"01-15-94", 1, true, true, {1994, 1, 15, 0, 0, 0}, false},
-    {"01-15-94", 2, false, true, {1994, 1, 15, 0, 0, 0}, false},
-    {"01-15-94", 1, false, true, {1994, 1, 15, 23, 59, 59}, false},
-    {"01-15-94-13:45:30", 3, true, true, {1994, 1, 15, 13, 45, 30}, true},
-    {"01-15-94-13:45:30", 1, false, true, {1994, 1, 15, 13, 45, 30}, true},
+    {"01-15-94", date_rule::same_day, true, {1994, 1, 15, 0, 0, 0}, false},
+    {"01-15-94", date_rule::on_or_before, true, {1994, 1, 15, 23, 59, 59}, false},
+    {"01-15-94", date_rule::on_or_after, true, {1994, 1, 15, 0, 0, 0}, false},
+    {"01-15-94", date_rule::before, true, {1994, 1, 15, 0, 0, 0}, false},
+    {"01-15-94", date_rule::after, true, {1994, 1, 15, 23, 59, 59}, false},
+    {"01-15-94-13:45:30", date_rule::same_day, true, {1994, 1, 15, 13, 45, 30}, true},
+    {"01-15-94-13:45:30", date_rule::after, true, {1994, 1, 15, 13, 45, 30}, true},
     // Forms of the numbers and the separators.
-    {"1-5-94", 3, true, true, {1994, 1, 5, 0, 0, 0}, false},
-    {"01--15-94", 3, true, true, {1994, 1, 15, 0, 0, 0}, false},
-    {"$C-1Fh-94", 3, true, true, {1994, 12, 31, 0, 0, 0}, false},
-    {"01-15-94-0:0:0", 3, true, true, {1994, 1, 15, 0, 0, 0}, true},
-    {"01-15-94-23:59:59", 3, true, true, {1994, 1, 15, 23, 59, 59}, true},
+    {"1-5-94", date_rule::same_day, true, {1994, 1, 5, 0, 0, 0}, false},
+    {"01--15-94", date_rule::same_day, true, {1994, 1, 15, 0, 0, 0}, false},
+    {"$C-1Fh-94", date_rule::same_day, true, {1994, 12, 31, 0, 0, 0}, false},
+    {"01-15-94-0:0:0", date_rule::same_day, true, {1994, 1, 15, 0, 0, 0}, true},
+    {"01-15-94-23:59:59", date_rule::same_day, true, {1994, 1, 15, 23, 59, 59}, true},
     // Only the first 10 characters of the time count.
-    {"01-15-94-12:30:0000000005", 3, true, true, {1994, 1, 15, 12, 30, 0}, true},
-    {"01/15/94", 3, true, false, {}, false},
-    {"01-15-94-12:30", 3, true, false, {}, false},
-    {"01-15-94-12:30:", 3, true, false, {}, false},
-    {"01-15-94-1-2", 3, true, false, {}, false},
-    {"01-15", 3, true, false, {}, false},
-    {"", 3, true, false, {}, false},
-    {"a-15-94", 3, true, false, {}, false},
-    {"01-15-x", 3, true, false, {}, false},
-    {"01-15-94-24:00:00", 3, true, false, {}, false},
-    {"01-15-94-23:60:00", 3, true, false, {}, false},
-    {"01-15-94-23:59:60", 3, true, false, {}, false},
-    {"01-15-94-x:00:00", 3, true, false, {}, false},
+    {"01-15-94-12:30:0000000005", date_rule::same_day, true, {1994, 1, 15, 12, 30, 0}, true},
+    {"01/15/94", date_rule::same_day, false, {}, false},
+    {"01-15-94-12:30", date_rule::same_day, false, {}, false},
+    {"01-15-94-12:30:", date_rule::same_day, false, {}, false},
+    {"01-15-94-1-2", date_rule::same_day, false, {}, false},
+    {"01-15", date_rule::same_day, false, {}, false},
+    {"", date_rule::same_day, false, {}, false},
+    {"a-15-94", date_rule::same_day, false, {}, false},
+    {"01-15-x", date_rule::same_day, false, {}, false},
+    {"01-15-94-24:00:00", date_rule::same_day, false, {}, false},
+    {"01-15-94-23:60:00", date_rule::same_day, false, {}, false},
+    {"01-15-94-23:59:60", date_rule::same_day, false, {}, false},
+    {"01-15-94-x:00:00", date_rule::same_day, false, {}, false},
     // Years: completion below 100 and the range 1979 to 2500.
-    {"01-01-80", 3, true, true, {1980, 1, 1, 0, 0, 0}, false},
-    {"01-01-79", 3, true, true, {2079, 1, 1, 0, 0, 0}, false},
-    {"01-01-0", 3, true, true, {2000, 1, 1, 0, 0, 0}, false},
-    {"01-01-1979", 3, true, true, {1979, 1, 1, 0, 0, 0}, false},
-    {"12-31-2500", 3, true, true, {2500, 12, 31, 0, 0, 0}, false},
-    {"01-01-1978", 3, true, false, {}, false},
-    {"01-01-2501", 3, true, false, {}, false},
-    {"01-01-100", 3, true, false, {}, false},
+    {"01-01-80", date_rule::same_day, true, {1980, 1, 1, 0, 0, 0}, false},
+    {"01-01-79", date_rule::same_day, true, {2079, 1, 1, 0, 0, 0}, false},
+    {"01-01-0", date_rule::same_day, true, {2000, 1, 1, 0, 0, 0}, false},
+    {"01-01-1979", date_rule::same_day, true, {1979, 1, 1, 0, 0, 0}, false},
+    {"12-31-2500", date_rule::same_day, true, {2500, 12, 31, 0, 0, 0}, false},
+    {"01-01-1978", date_rule::same_day, false, {}, false},
+    {"01-01-2501", date_rule::same_day, false, {}, false},
+    {"01-01-100", date_rule::same_day, false, {}, false},
     // Months and days.
-    {"02-29-2100", 3, true, true, {2100, 2, 29, 0, 0, 0}, false},
-    {"02-29-1996", 3, true, true, {1996, 2, 29, 0, 0, 0}, false},
-    {"01-00-94", 3, true, true, {1994, 1, 0, 0, 0, 0}, false},
-    {"02-29-1995", 3, true, false, {}, false},
-    {"02-30-1996", 3, true, false, {}, false},
-    {"13-01-94", 3, true, false, {}, false},
-    {"12-32-94", 3, true, false, {}, false},
-    {"00-10-94", 3, true, false, {}, false},
-    {"00-00-94", 3, true, false, {}, false},
+    {"02-29-2100", date_rule::same_day, true, {2100, 2, 29, 0, 0, 0}, false},
+    {"02-29-1996", date_rule::same_day, true, {1996, 2, 29, 0, 0, 0}, false},
+    {"01-00-94", date_rule::same_day, true, {1994, 1, 0, 0, 0, 0}, false},
+    {"02-29-1995", date_rule::same_day, false, {}, false},
+    {"02-30-1996", date_rule::same_day, false, {}, false},
+    {"13-01-94", date_rule::same_day, false, {}, false},
+    {"12-32-94", date_rule::same_day, false, {}, false},
+    {"00-10-94", date_rule::same_day, false, {}, false},
+    {"00-00-94", date_rule::same_day, false, {}, false},
 };
 
 TEST_F(SearchFilters, ParseFilterDate)
 {
     for (const date_parse_case& c : date_parse_cases) {
         search_options.date_mode = c.date_mode;
-        search_options.date_or_equal = c.or_equal;
         search_options.filter_time_given = !c.time_given;
         date_time d{};
         const bool ok = parse_filter_date(view_of(c.text), d);
@@ -277,13 +279,8 @@ TEST_F(SearchFilters, DateTimeComparisons)
     }
 }
 
-// The /D number and the date_mode and date_or_equal it selects.
-void select_date_number(int n)
-{
-    search_options.date_filter_on = true;
-    search_options.date_mode = n == 0 ? 3 : (n == 1 || n == -1) ? 2 : 1;
-    search_options.date_or_equal = n >= 0;
-}
+// The /D number and the date_mode it selects.
+void select_date_number(int n) { search_options.date_mode = static_cast<date_rule>(n); }
 
 TEST_F(SearchFilters, DatePassesPerDateNumber)
 {

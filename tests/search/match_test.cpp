@@ -118,6 +118,7 @@ protected:
     void SetUp() override
     {
         search_options = search_option_values{};
+        search_options.date_mode = date_rule::none;
         text<79> refused;
         ASSERT_TRUE(parse_attribute_filter("hsvd"_v, refused));
         log_file = channel{};
@@ -169,8 +170,7 @@ TEST_F(SearchHitChain, EveryTestOfTheChainCanReject)
     search_options.size_limit = -5;
     EXPECT_TRUE(entry_is_hit(make_entry("A.TXT", 0, 5, stamp), "C:\\"_v));
 
-    search_options.date_mode = 1;
-    search_options.date_or_equal = true;
+    search_options.date_mode = date_rule::on_or_after;
     search_options.filter_date = date_time{1994, 1, 16, 0, 0, 0};
     EXPECT_FALSE(entry_is_hit(make_entry("A.TXT", 0, 5, stamp), "C:\\"_v));
     search_options.filter_date = date_time{1994, 1, 15, 0, 0, 0};
