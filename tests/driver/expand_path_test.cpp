@@ -12,45 +12,22 @@
 #include <string>
 
 #include "dos/host/host_test_hooks.h"
+#include "mapped_tree.h"
 #include "driver/driver.h"
 #include "text_helpers.h"
 
 namespace {
 
-class ExpandPath : public ::testing::Test {
+class ExpandPath : public MappedTree {
 protected:
-    std::string root;
-    std::string saved_cwd;
-
     void SetUp() override
     {
-        char cwd[PATH_MAX];
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-        saved_cwd = cwd;
-        char pattern[] = "/tmp/koz-expand-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        char* real = realpath(pattern, nullptr);
-        root = real;
-        free(real);
-        for (const char* d : {"c", "c/work", "c/work/src", "d", "d/data", "d/data/old"})
-            ASSERT_EQ(mkdir((root + "/" + d).c_str(), 0755), 0);
-        for (char d = 'A'; d <= 'Z'; ++d) unsetenv((std::string("KOZ_DRIVE_") + d).c_str());
-        setenv("KOZ_DRIVE_C", (root + "/c").c_str(), 1);
-        setenv("KOZ_DRIVE_D", (root + "/d").c_str(), 1);
+        make_root("koz-expand");
+        for (const char* d : {"c", "c/work", "c/work/src", "d", "d/data", "d/data/old"}) make_dir(d);
+        map_drive('C', "c");
+        map_drive('D', "d");
         // The current directory is C:\WORK\SRC; D: stays at its root.
-        ASSERT_EQ(chdir((root + "/c/work/src").c_str()), 0);
-        std::string problem;
-        ASSERT_TRUE(host_reload_configuration(problem)) << problem;
-    }
-
-    void TearDown() override
-    {
-        ASSERT_EQ(chdir(saved_cwd.c_str()), 0);
-        ASSERT_EQ(system(("rm -rf '" + root + "'").c_str()), 0);
-        unsetenv("KOZ_DRIVE_C");
-        unsetenv("KOZ_DRIVE_D");
-        std::string problem;
-        host_reload_configuration(problem);
+        enter("c/work/src");
     }
 };
 

@@ -16,6 +16,7 @@
 
 #include "dos/host/host.h"
 #include "dos/host/host_test_hooks.h"
+#include "mapped_tree.h"
 #include "text_helpers.h"
 
 namespace {
@@ -63,48 +64,13 @@ std::string read_host_file(const std::string& path)
 }
 
 // A temporary tree mapped as drive C:, the working directory at its root.
-class HostTree : public ::testing::Test {
+class HostTree : public MappedTree {
 protected:
-    std::string root;
-    std::string saved_cwd;
-
     void SetUp() override
     {
-        char cwd[PATH_MAX];
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-        saved_cwd = cwd;
-        char pattern[] = "/tmp/koz-host-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        char* real = realpath(pattern, nullptr);
-        root = real;
-        free(real);
-        for (char d = 'A'; d <= 'Z'; ++d) unsetenv((std::string("KOZ_DRIVE_") + d).c_str());
-        unsetenv("KOZ_LABEL_C");
-        setenv("KOZ_DRIVE_C", root.c_str(), 1);
+        make_root("koz-host");
+        map_drive('C', "");
         enter("");
-    }
-
-    void TearDown() override
-    {
-        ASSERT_EQ(chdir(saved_cwd.c_str()), 0);
-        const std::string command = "chmod -R u+w '" + root + "' && rm -rf '" + root + "'";
-        ASSERT_EQ(system(command.c_str()), 0);
-        unsetenv("KOZ_DRIVE_C");
-        unsetenv("KOZ_DRIVE_D");
-        unsetenv("KOZ_LABEL_C");
-        std::string problem;
-        host_reload_configuration(problem);
-    }
-
-    std::string at(const std::string& relative) const { return root + "/" + relative; }
-    void make_dir(const std::string& relative) const { ASSERT_EQ(mkdir(at(relative).c_str(), 0755), 0); }
-
-    // Changes the working directory below the root and reads the map again.
-    void enter(const std::string& relative)
-    {
-        ASSERT_EQ(chdir(at(relative).c_str()), 0);
-        std::string problem;
-        ASSERT_TRUE(host_reload_configuration(problem)) << problem;
     }
 
     // The names an enumeration delivers; the error that ended it in error.
