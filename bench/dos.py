@@ -25,7 +25,6 @@ from __future__ import annotations
 
 import argparse
 import json
-import os
 import random
 import shutil
 import subprocess
@@ -36,6 +35,7 @@ from pathlib import Path
 TOP = Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(TOP / "tests" / "e2e"))
 import freedos  # noqa: E402  (the FAT disks and the boot diskette of the FreeDOS target)
+import treegen  # noqa: E402  (the text and the writing the benchmark trees share)
 
 RECIPE = 1  # raised whenever the generator changes what it makes
 NEEDLE = b"NEEDLE"
@@ -106,18 +106,6 @@ def plan_tree(profile):
     return dirs, files
 
 
-def corpus_of(size):
-    rng = random.Random(1983)
-    words, length = [], 0
-    while length < size:
-        w = rng.choice(WORDS)
-        words.append(w)
-        length += len(w) + 1
-        if rng.random() < 0.08:
-            words.append("\r\n")
-    return " ".join(words).encode()[:size]
-
-
 def make_disk(profile, work):
     """The FAT16 image of drive C: (made unless the same recipe made it) and
     what the generator knows of it."""
@@ -132,21 +120,8 @@ def make_disk(profile, work):
         shutil.rmtree(base)
     root = base / "tree"
     print(f"making the {profile} disk under {base} ...", file=sys.stderr)
-    for d in dirs:
-        root.joinpath(*d).mkdir(parents=True, exist_ok=True)
-    corpus = corpus_of(1 << 20)
-    rng = random.Random(5)
-    for parts, size, needle, at, mtime in files:
-        offset = rng.randrange(len(corpus) - min(size, len(corpus)) + 1)
-        body = corpus[offset:offset + size]
-        while len(body) < size:
-            body += corpus[:size - len(body)]
-        if needle:
-            text = NEEDLE if needle == "exact" else NEEDLE_OTHER_CASE
-            body = body[:at] + text + body[at + len(text):]
-        path = root.joinpath(*parts)
-        path.write_bytes(body)
-        os.utime(path, (mtime, mtime))
+    treegen.write_tree(root, dirs, files, treegen.corpus_of(WORDS, 1 << 20, 1983), 5,
+                       NEEDLE, NEEDLE_OTHER_CASE)
     total = sum(f[1] for f in files)
     target = freedos.make_disk(image, "BENCH", total)
     freedos.fill_disk(target, root, {})

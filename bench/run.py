@@ -20,6 +20,8 @@ import sys
 import tempfile
 from pathlib import Path
 
+import treegen  # the text and the writing the benchmark trees share
+
 TOP = Path(__file__).resolve().parents[1]
 RECIPE = 3  # raised whenever the generator changes what it makes
 NEEDLE = b"quixotic-zebra-needle"
@@ -107,19 +109,6 @@ def plan_tree(profile):
     return dirs, files
 
 
-def corpus_of(size):
-    rng = random.Random(1980)
-    words = []
-    length = 0
-    while length < size:
-        w = rng.choice(WORDS)
-        words.append(w)
-        length += len(w) + 1
-        if rng.random() < 0.08:
-            words.append("\r\n")
-    return " ".join(words).encode()[:size]
-
-
 def expected_hits(files):
     txt = [f for f in files if f[0][-1].endswith(".txt")]
     return {
@@ -144,21 +133,8 @@ def make_tree(profile):
     if root.exists():
         shutil.rmtree(root)
     print(f"making the {profile} tree under {root} ...", file=sys.stderr)
-    for d in dirs:
-        root.joinpath(*d).mkdir(parents=True, exist_ok=True)
-    corpus = corpus_of(4 << 20)
-    rng = random.Random(7)
-    for parts, size, needle, at, mtime in files:
-        offset = rng.randrange(len(corpus) - min(size, len(corpus)) + 1)
-        body = corpus[offset:offset + size]
-        while len(body) < size:
-            body += corpus[:size - len(body)]
-        if needle:
-            text = NEEDLE if needle == "exact" else NEEDLE_OTHER_CASE
-            body = body[:at] + text + body[at + len(text):]
-        path = root.joinpath(*parts)
-        path.write_bytes(body)
-        os.utime(path, (mtime, mtime))
+    treegen.write_tree(root, dirs, files, treegen.corpus_of(WORDS, 4 << 20, 1980), 7,
+                       NEEDLE, NEEDLE_OTHER_CASE)
     hits = expected_hits(files)
     stamp.write_text(json.dumps({"recipe": RECIPE, "hits": hits, "files": len(files), "dirs": len(dirs),
                                  "bytes": sum(f[1] for f in files)}))
