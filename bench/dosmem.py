@@ -5,7 +5,11 @@ measured with MEMFREE.COM, which prints the largest free block in bytes: in
 DOSBox (memsize 16, DOSBox's default) and under FreeDOS in QEMU (16 MiB, the
 kernel and FreeCOM of the FreeDOS target of the end-to-end tests; there the
 /X command runs in a second FreeCOM). FreeDOS is left out, saying why, when
-its files or QEMU are missing.
+its files or QEMU are missing. It also prints what KOZ.COM keeps of its
+memory while a command runs (from KOZ.ELF beside KOZ.COM, as the build's
+memory map does) and whether the goals are met: KOZ.COM keeps at most 52 KB,
+a child sees at least 585 KiB in DOSBox and 345 KiB under FreeDOS. The exit
+status is 1 when a figure that could be measured misses its goal.
 
     python3 bench/dosmem.py [--com build/KOZ.COM] [--helpers build/dos-helpers] [--freedos DIR]
 """
@@ -62,13 +66,38 @@ def freedos_figures(com, helpers, place):
         return (number(out / "PROMPT.OUT"), number(out / "CHILD.OUT")), ""
 
 
+KEEP_GOAL = 52 * 1024
+CHILD_GOALS = {"DOSBox": 585 * 1024, "FreeDOS": 345 * 1024}
+
+
+def verdict(ok):
+    return "goal met" if ok else "GOAL MISSED"
+
+
 def report(where, prompt, child):
+    """Prints the figures of one system; False when the child's goal is missed."""
     if prompt is None or child is None:
         print(f"{where}: no figures (the run did not write them)")
-        return
+        return False
+    goal = CHILD_GOALS[where]
     print(f"{where}: largest free block at the prompt: {prompt} bytes ({prompt / 1024:.1f} KiB)")
-    print(f"{where}: largest free block for a /X child: {child} bytes ({child / 1024:.1f} KiB)")
+    print(f"{where}: largest free block for a /X child: {child} bytes ({child / 1024:.1f} KiB);"
+          f" goal {goal // 1024} KiB: {verdict(child >= goal)}")
     print(f"{where}: held by KOZ.COM and the command interpreter it starts: {prompt - child} bytes")
+    return child >= goal
+
+
+def kept_while_a_command_runs(elf):
+    """The bytes KOZ.COM keeps from its PSP on while a command runs, or None."""
+    try:
+        out = subprocess.run(["nm", str(elf)], check=True, capture_output=True, text=True).stdout
+    except (OSError, subprocess.CalledProcessError):
+        return None
+    for line in out.splitlines():
+        parts = line.split()
+        if len(parts) == 3 and parts[2] == "__resident_paragraphs":
+            return int(parts[0], 16) * 16
+    return None
 CONF = "[sdl]\noutput=surface\n[dosbox]\nmemsize=16\n[cpu]\ncore=normal\ncycles=max\n" \
        "[mixer]\nnosound=true\n[speaker]\npcspeaker=false\n"
 
@@ -93,13 +122,20 @@ def main():
                        env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120, check=False)
         prompt, child = number(d / "PROMPT.OUT"), number(d / "CHILD.OUT")
     print(f"KOZ.COM: {com.stat().st_size} bytes")
-    report("DOSBox", prompt, child)
+    ok = True
+    kept = kept_while_a_command_runs(com.with_suffix(".ELF"))
+    if kept is None:
+        print("KOZ.COM: what it keeps while a command runs is unknown (no KOZ.ELF beside it)")
+    else:
+        print(f"KOZ.COM: keeps {kept} bytes while a command runs; goal {KEEP_GOAL // 1024} KB: {verdict(kept <= KEEP_GOAL)}")
+        ok = kept <= KEEP_GOAL
+    ok = report("DOSBox", prompt, child) and ok
     figures, why = freedos_figures(com, Path(opts.helpers), opts.freedos)
     if figures is None:
         print(f"FreeDOS: left out: {why}")
     else:
-        report("FreeDOS", *figures)
-    return 0 if child is not None and child >= 560 * 1024 else 1
+        ok = report("FreeDOS", *figures) and ok
+    return 0 if ok else 1
 
 
 if __name__ == "__main__":

@@ -31,10 +31,34 @@ SEGMENT = 65536
 FIXED_RESERVE = 3072
 WALK_FUNCTION = 'recurs_dir_search('
 HEAP_SYMBOL = 'arena_bytes'
+# The calls from the rest of the program into the start-up part: the start of
+# the run, before the search (src/driver/main.cpp).
+START_DOORS = ('koz_main',)
 
 
 def fail(message):
     sys.exit(f'memmap.py: {message}')
+
+
+def calls_into(elf, first, last):
+    """(caller, callee) for every call or jump of the code outside [first, last)
+    to an address inside it, from the disassembly of the code segment."""
+    try:
+        out = subprocess.run(['objdump', '-d', '-C', '-M', 'i8086', '--section=.text', elf], check=True,
+                             capture_output=True, text=True).stdout
+    except (OSError, subprocess.CalledProcessError) as e:
+        fail(f'cannot disassemble {elf}: {e}')
+    found = []
+    caller = '?'
+    for line in out.splitlines():
+        m = re.match(r'^[0-9a-f]+ <(.*)>:$', line)
+        if m:
+            caller = re.sub(r'\(.*', '', m.group(1))
+            continue
+        m = re.search(r'\s(?:call|jmp)\w*\s+([0-9a-f]+) <([^>]*)>', line)
+        if m and first <= int(m.group(1), 16) < last:
+            found.append((caller, re.sub(r'\(.*', '', m.group(2))))
+    return found
 
 
 def read_symbols(elf):
@@ -94,10 +118,15 @@ def main(argv):
     kept = at('__program_paragraphs') * 16
     resident = at('__resident_paragraphs') * 16
     transient_start, transient_end = at('__transient_start'), at('__transient_end')
+    resident_end, start_text, start_text_end = at('__resident_end'), at('__start_text'), at('__start_text_end')
+    start_data_base, start_data_end = at('__start_data_base'), at('__start_data_end')
+    start_bss, start_bss_end = at('__start_bss'), at('__start_bss_end')
     heap = s.get(HEAP_SYMBOL, (0, 0, ''))[1]
     com_size = os.path.getsize(com)
     big_statics = sorted((v[1], k) for k, v in s.items()
-                         if v[2] in 'bB' and v[1] >= 512 and not transient_start <= v[0] < transient_end)
+                         if v[2] in 'bB' and v[1] >= 512 and bss_start <= v[0] < bss_end)
+    start_statics = sorted((v[1], k) for k, v in s.items()
+                           if v[2] in 'bBdDrR' and v[1] >= 512 and start_data_base <= v[0] < start_bss_end)
     transient = sorted((v[1], k) for k, v in s.items()
                        if v[2] in 'bBdD' and v[1] > 0 and transient_start <= v[0] < transient_end)
 
@@ -115,8 +144,16 @@ def main(argv):
     row('zeroed data', bss_start, bss_end, ', of which:')
     for size, name in reversed(big_statics):
         print(f'{"":30}{size:6} {name}')
-    print(f'    {"heap":<25}{heap:6} bytes, static, in the zeroed data')
     row('stack', stack_bottom, stack_top)
+    print(f'  start-up part (from {resident_end:04X}h on; given to a command, never used once the search runs):')
+    row('code', start_text - data_paragraph * 16, start_text_end - data_paragraph * 16,
+        f' (CS:{start_text:04X}h-{start_text_end:04X}h)')
+    row('constants', start_data_base, start_data_end, ', with its data')
+    row('zeroed data', start_bss, start_bss_end)
+    print(f'{"":30}the largest objects in it:')
+    for size, name in reversed(start_statics):
+        print(f'{"":30}{size:6} {name}')
+    print(f'    {"heap":<25}{heap:6} bytes, static, in the zeroed data')
     row('buffers', transient_start, transient_end, ', given to a command while it runs:')
     for size, name in reversed(transient):
         print(f'{"":30}{size:6} {name}')
@@ -128,6 +165,10 @@ def main(argv):
     problems = []
     if com_size > COM_LIMIT:
         problems.append(f'KOZ.COM is {com_size} bytes, more than {COM_LIMIT}')
+    for caller, target in calls_into(elf, start_text, start_text_end):
+        if caller not in START_DOORS:
+            problems.append(f'{caller} calls {target} of the start-up part, which is gone once a command has run;'
+                            ' only ' + ', '.join(START_DOORS) + ' may (or move the callee out of the start-up objects)')
 
     frames = stack_frames(objects)
     walk = [f for f in frames if WALK_FUNCTION in f[0]]

@@ -26,6 +26,9 @@ void write_log_rule();
 enum totals_kind : uint8_t { totals_tree, totals_disk, totals_grand };
 void write_totals_block(totals_kind kind, const counter_pair& pair);
 
+// The start of the run, up to the search: console, channels, settings,
+// filespecs; it ends the run itself when the switches say so.
+void start_run();
 // Settings, the parameter report, the usage screen and the help.
 void build_settings();
 // The path expansion: drive upper-cased or the current drive, the current

@@ -1,5 +1,5 @@
-// The program entry and the run: start-up, the settings, the filespecs, the
-// search of the start path or of every drive from C to Z, the totals, the end.
+// The program entry and the run: the start (start.cpp), the search of the start
+// path or of every drive from C to Z, the totals, the end.
 #include "diag/diag.h"
 #include "driver/driver.h"
 #include "report/report.h"
@@ -7,8 +7,6 @@
 #include "dos/channel.h"
 #include "dos/console.h"
 #include "support/strings.h"
-#include "switches/switches.h"
-
 
 static char standard_output_buffer[standard_output_buffer_size];  // redirected standard output
 
@@ -25,28 +23,6 @@ void reopen_standard_streams()
     if (output_redirected)
         assign_handle_channel(standard_output, handle_standard_output, standard_output_buffer,
                               standard_output_buffer_size, dos_line_end);
-}
-
-void print_banner(channel& c, text_view version)
-{
-    channel_write(c, version);
-    channel_write_line(c, program_purpose);
-    for (uint8_t i = 0; i < 54; ++i) channel_write_char(c, '=');
-    channel_line_end(c);
-    channel_line_end(c);
-}
-
-
-void reject_switch_char(char c)
-{
-    // Not the halt path: nothing has been set up that needs it.
-    if (c == 0) return;
-    channel_write(standard_output, "Error: switch "_v);
-    channel_write_char(standard_output, c);
-    channel_write(standard_output, " is not valid"_v);
-    channel_line_end(standard_output);
-    channel_flush(standard_output);
-    dos_terminate(1);
 }
 
 void write_log_rule()
@@ -67,19 +43,6 @@ void write_totals_block(totals_kind kind, const counter_pair& pair)
     write_count_lines(file_labels[kind], hit_labels[kind], skipped_labels[kind], pair);
     channel_line_end(log_file);
     write_log_rule();
-}
-
-// The non-switch parameters, quotes stripped and cut to 12 characters; "*.*"
-// when there is none. Parameters beyond the fifteenth are not searched for.
-static void fill_filespecs()
-{
-    search_options.filespec_count = 1;
-    search_options.filespecs[0].assign("*.*"_v);
-    uint8_t n = parameter_count();
-    if (n == 0) return;
-    if (n > filespec_capacity) n = filespec_capacity;
-    for (uint8_t i = 1; i <= n; ++i) search_options.filespecs[i - 1].assign(parameter_text(i, true));
-    search_options.filespec_count = n;
 }
 
 // Every drive from C to Z that answers a find first on its root.
@@ -115,26 +78,7 @@ static void search_all_drives()
 
 void koz_main()
 {
-    // Start-up: the console, the channels, the first parse of the command tail.
-    console_start();
-    assign_screen_channel(screen_output);
-    assign_screen_channel(standard_output);
-    output_redirected = !is_console_handle(handle_standard_output);
-    reject_switch_char(switch_parser_start());
-
-    // The run.
-    install_close_log_on_exit();
-    walk_depth = 0;
-    build_settings();
-    log_options.debug_on = switch_given('@', false);
-    if (log_options.debug_on) {
-        channel_write_line(screen_output, "Debugging on..."_v);
-        channel_write(standard_output, "command line: {"_v);
-        channel_write(standard_output, command_tail);
-        channel_write_line(standard_output, "}"_v);
-        halt_if_output_gone();
-    }
-    fill_filespecs();
+    start_run();
     if (search_options.tree_mode == tree_scope::all_drives) {
         search_all_drives();
     } else {

@@ -1,42 +1,11 @@
-// The attribute, date and size tests of the chain, and the parsers of the
-// attribute and date texts that set what those tests read.
+// The attribute, size, date, age and exclusion tests of the filter chain; what
+// they compare is read from the switches by filter_values.cpp.
 #include "diag/diag.h"
 #include "search/search.h"
 #include "support/attributes.h"
 #include "support/strings.h"
 
 // --- Attributes ----------------------------------------------------------------
-
-static bool refuse_attribute(text_view before, char c, text_view after, text<79>& message)
-{
-    message.assign(before);
-    message.append_char(c);
-    message.append(after);
-    return false;
-}
-
-bool parse_attribute_filter(text_view t, text<79>& message)
-{
-    // An upper-case letter requires its attribute on, a lower-case one off; a
-    // letter left out leaves the attribute free.
-    uint8_t mask = 0;
-    uint8_t values = 0;
-    for (uint16_t i = 0; i < t.length; ++i) {
-        const unsigned char c = t[i];
-        const unsigned char upper = upcase_cp437(c);
-        uint8_t k = 0;
-        while (k < attribute_name_count && static_cast<unsigned char>(attribute_names[k].letter) != upper) ++k;
-        if (k == attribute_name_count)
-            return refuse_attribute("Oddball character "_v, t.chars[i], " in -A option"_v, message);
-        const uint8_t bit = attribute_names[k].bit;
-        if (mask & bit) return refuse_attribute("Attribute "_v, t.chars[i], " appears twice in -A option"_v, message);
-        mask = static_cast<uint8_t>(mask | bit);
-        if (c <= 'Z') values = static_cast<uint8_t>(values | bit);
-    }
-    search_options.attr_mask = mask;
-    search_options.attr_values = values;
-    return true;
-}
 
 bool attributes_pass(const dir_entry& entry)
 {
@@ -101,95 +70,7 @@ bool date_passes(const dir_entry& entry)
     return rule > date_rule::same_day || !date_time_same(f, e, with_time);
 }
 
-// Word n of t read as a number of at most limit; false when it is no number
-// or too large. An empty word counts as 0 only when empty_is_zero.
-static bool read_date_number(uint8_t n, text_view t, char separator, uint16_t limit, bool empty_is_zero,
-                             uint16_t& value)
-{
-    const text_view word = extract_word(n, t, char_set_of(separator));
-    if (word.empty() && empty_is_zero) {
-        value = 0;
-        return true;
-    }
-    const word_result r = text_to_word(word);
-    if (!r.ok || r.value > limit) return false;
-    value = r.value;
-    return true;
-}
-
-bool parse_filter_date(text_view t, date_time& d)
-{
-    // month-day-year, or month-day-year-hour:minute:second.
-    const uint8_t dash_words = word_count(t, char_set_of('-'));
-    const uint8_t colon_words = word_count(t, char_set_of(':'));
-    const bool time_given = dash_words == 4 && colon_words == 3;
-    if (!time_given && !(dash_words == 3 && colon_words == 1)) return false;
-
-    search_options.filter_time_given = time_given;
-    text_view date_part = t;
-    if (time_given) {
-        const uint8_t last_dash = last_position_of('-', t);
-        const text_view time_part = t.from(last_dash).first(10);
-        date_part = t.first(static_cast<uint16_t>(last_dash - 1));
-        if (!read_date_number(1, time_part, ':', 23, false, d.hour)) return false;
-        if (!read_date_number(2, time_part, ':', 59, false, d.minute)) return false;
-        if (!read_date_number(3, time_part, ':', 59, true, d.second)) return false;
-    } else {
-        // Without a time the date stands for the start of its day when the
-        // bound excludes what lies before it (on or after, before), and for
-        // its end otherwise (on or before, after).
-        const date_rule rule = search_options.date_mode;
-        const bool start_of_day =
-            rule == date_rule::before || rule == date_rule::same_day || rule == date_rule::on_or_after;
-        d.hour = start_of_day ? 0 : 23;
-        d.minute = start_of_day ? 0 : 59;
-        d.second = start_of_day ? 0 : 59;
-    }
-
-    uint16_t month = 0;
-    uint16_t day = 0;
-    uint16_t year = 0;
-    // A month of 0 has no days to look up, so it is refused like month 13.
-    if (!read_date_number(1, date_part, '-', 12, false, month) || month == 0) return false;
-    if (!read_date_number(3, date_part, '-', 0xFFFF, false, year)) return false;
-    if (year < 80) year = static_cast<uint16_t>(year + 2000);
-    else if (year < 100) year = static_cast<uint16_t>(year + 1900);
-    if (year < 1979 || year > 2500) return false;
-    if (!read_date_number(2, date_part, '-', days_in_month(month, year), false, day)) return false;
-    d.year = year;
-    d.month = month;
-    d.day = day;
-    return true;
-}
-
 // --- Age -----------------------------------------------------------------------
-
-// The days of a month as the clock counts them: every fourth year is a leap
-// year, but not the centuries that 400 does not divide.
-static uint8_t calendar_days_in_month(uint16_t month, uint16_t year)
-{
-    if (month == 2 && year % 100 == 0 && year % 400 != 0) return 28;
-    return days_in_month(month, year);
-}
-
-date_time days_before(const date_time& today, uint16_t n)
-{
-    date_time d{today.year, today.month, today.day, 0, 0, 0};
-    // A month at a time: from day d back to the last day of the month before
-    // is d days.
-    while (n >= d.day && d.year > 1) {
-        n = static_cast<uint16_t>(n - d.day);
-        if (d.month > 1) {
-            --d.month;
-        } else {
-            d.month = 12;
-            --d.year;
-        }
-        d.day = calendar_days_in_month(d.month, d.year);
-    }
-    if (n < d.day) d.day = static_cast<uint16_t>(d.day - n);
-    return d;
-}
 
 bool age_passes(const dir_entry& entry)
 {
@@ -199,44 +80,6 @@ bool age_passes(const dir_entry& entry)
 }
 
 // --- Exclusions ----------------------------------------------------------------
-
-static bool refuse_exclusions(text_view what, text_view item, text<79>& message)
-{
-    message.assign(what);
-    message.append(item);
-    return false;
-}
-
-bool parse_exclusions(text_view t, text<79>& message)
-{
-    // Blanks around an item do not count, and an empty item (";;", a ";" at
-    // the end) is no item.
-    uint8_t count = 0;
-    uint16_t i = 0;
-    while (i <= t.length) {
-        const uint16_t start = i;
-        while (i < t.length && t[i] != ';') ++i;
-        const text_view item = trim_blanks(text_view(t.chars + start, static_cast<uint16_t>(i - start)));
-        ++i;
-        if (item.empty()) continue;
-        for (uint16_t k = 0; k < item.length; ++k)
-            if (item[k] == ':' || item[k] == '\\' || item[k] == '/')
-                return refuse_exclusions("Drive or directory in -v option: "_v, item, message);
-        if (item.length > filespec_length) return refuse_exclusions("Filespec too long in -v option: "_v, item, message);
-        if (count == exclusion_capacity) {
-            message.assign("More than 8 filespecs in -v option"_v);
-            return false;
-        }
-        search_options.exclusions[count].assign(item);
-        ++count;
-    }
-    if (count == 0) {
-        message.assign("Filespec list required for -v option"_v);
-        return false;
-    }
-    search_options.exclusion_count = count;
-    return true;
-}
 
 bool name_is_excluded(text_view name)
 {

@@ -6,8 +6,10 @@
 # and stack have a segment of their own, which begins inside the file where
 # the code ends (com.ld). Here: check the machine (a 386 or later, DOS 3.3 or
 # later) in code that any 8086 runs, check that the block holds what the
-# program keeps (__program_paragraphs), point DS = ES = SS at the data segment,
-# put the stack at its end and clear the zeroed data, and jump to real_start,
+# program keeps (__program_paragraphs), move the start-up part from where the
+# file has it (right after the data) up to its place above the stack, point
+# DS = ES = SS at the data segment, put the stack at its end, clear the zeroed
+# data (the program's and the start-up part's), and jump to real_start,
 # which ends the process (it has no return address to go back to). The test
 # helpers leave the machine check out (KOZ_NO_MACHINE_CHECK): they run only
 # in the emulators, and MEMFREE.COM measures memory with its own size in it.
@@ -71,12 +73,33 @@ machine_ok:
     subw  %bx, %ax                  # paragraphs the program owns
     cmpw  $__program_paragraphs, %ax
     jb    no_room
+    # The stack DOS set up lies where the start-up part goes: until it is
+    # in place, the interrupts that come meanwhile push onto the top of the
+    # transient buffers, which nothing fills before the run begins.
     movw  %cs, %ax
     addw  $__data_paragraph, %ax
+    movw  %ax, %dx                  # the data segment
     cli
     movw  %ax, %ss
-    movl  $__stack_top, %esp        # below 64 KiB and 4-aligned: the high word is 0
+    movl  $__program_end, %esp      # below 64 KiB and 4-aligned: the high word is 0
     sti
+    # The start-up part moves up over what becomes the zeroed data and the
+    # stack: from the end backwards, since the two places overlap.
+    movw  %cs, %ax
+    addw  $__start_load_paragraph, %ax
+    movw  %ax, %ds
+    movw  %cs, %ax
+    addw  $__start_text_paragraph, %ax
+    movw  %ax, %es
+    movw  $__start_size, %cx
+    movw  %cx, %si
+    decw  %si
+    movw  %si, %di
+    std
+    rep movsb                       # DS:SI to ES:DI, downwards
+    cld
+    movl  $__stack_top, %esp        # SS is the data segment already
+    movw  %dx, %ax
     movw  %ax, %ds
     movw  %ax, %es
     movl  $__bss_start, %edi
@@ -84,6 +107,10 @@ machine_ok:
     subl  %edi, %ecx
     xorl  %eax, %eax
     rep stosb                       # ES:DI
+    movl  $__start_bss, %edi
+    movl  $__start_bss_end, %ecx
+    subl  %edi, %ecx
+    rep stosb
     jmp   real_start                # which ends the process: no way back
 no_room:                            # DS = CS still
     movw  $no_room_text, %dx

@@ -2,9 +2,9 @@
 //
 // The program's memory block was cut to what it keeps at start, so the child
 // receives all the rest; while the child runs, the block is cut further, to
-// below the transient buffers at its top (the contents scan's and the log's,
-// which the core has emptied before it starts a command), and restored when
-// the child has ended.
+// below the start-up part (done with once the search runs) and the transient
+// buffers at its top (the contents scan's and the log's, which the core has
+// emptied before it starts a command), and restored when the child has ended.
 #include "dos/dos.h"
 #include "dos/real/exec_call.h"
 #include "dos/real/real.h"
@@ -97,6 +97,10 @@ uint8_t dos_execute(text_view program, text_view tail, uint16_t& return_word)
     parameters.fcb1 = far_to(&exec_fcb1);
     parameters.fcb2 = far_to(&exec_fcb2);
 
+    // The start-up part is never needed again: filled with breakpoints, so
+    // that a stray use of it fails at once rather than working for as long
+    // as no command has loaded over it.
+    for (char* p = __resident_end; p != __start_bss_end; ++p) *p = static_cast<char>(0xCC);
     resize_program_block(resident_paragraphs());
     const uint8_t error = call_exec(offset_of(exec_program), offset_of(&parameters));
     if (!resize_program_block(program_paragraphs())) buffers_lost();

@@ -110,8 +110,8 @@ constexpr uint16_t psp_command_tail = 0x80;   // count byte, characters, CR
 // code, data, zeroed data and stack (an absolute symbol of com.ld).
 extern "C" char __program_paragraphs[];
 inline uint16_t program_paragraphs() { return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(__program_paragraphs)); }
-// The same without the transient buffers at its top, which a command started
-// by the program may use while it runs.
+// The same without the start-up part and the transient buffers at its top,
+// which a command started by the program may use while it runs.
 extern "C" char __resident_paragraphs[];
 inline uint16_t resident_paragraphs() { return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(__resident_paragraphs)); }
 
@@ -120,4 +120,8 @@ inline uint16_t resident_paragraphs() { return static_cast<uint16_t>(reinterpret
 // or holds a NUL, which would silently shorten it: the caller then fails with
 // error 3.
 bool make_asciiz(text_view first, text_view second);
+
+// The start-up part (com.ld), from its code to its zeroed data, as offsets
+// in the data segment.
+extern "C" char __resident_end[], __start_bss_end[];
 extern char asciiz_buffer[128];
