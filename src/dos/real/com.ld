@@ -94,23 +94,23 @@ SECTIONS {
     /* The start-up part: loaded at __start_load (a code segment offset, in
        the file right after the data), run at __start_text in the code
        segment, its data right above its code in the data segment. */
-    __start_load = ALIGN(__file_end, 16);
+    __start_load = __file_end;
     .start_text (__data_paragraph * 16 + __resident_end) : AT(__start_load) {
         __start_text = .;
         START_OBJECTS(START_CODE)
-        . = ALIGN(16);
         __start_text_end = .;
     }
     __start_data_base = __start_text_end - __data_paragraph * 16;
     .start_rodata __start_data_base : AT(__start_load + SIZEOF(.start_text)) {
         START_OBJECTS(START_DATA)
-        . = ALIGN(16);
         __start_data_end = .;
     }
-    /* What crt0 moves: from paragraph __start_load_paragraph of the code
-       segment to __start_text_paragraph, __start_size bytes. */
+    /* What crt0 moves: __start_size bytes, from offset __start_load_offset
+       of paragraph __start_load_paragraph of the code segment to the start
+       of paragraph __start_text_paragraph. */
     __start_size = __start_data_end - __resident_end;
     __start_load_paragraph = __start_load >> 4;
+    __start_load_offset = __start_load & 15;
     __start_text_paragraph = __start_text >> 4;
     .start_bss (NOLOAD) : {
         __start_bss = .;

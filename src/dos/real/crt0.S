@@ -92,9 +92,10 @@ machine_ok:
     addw  $__start_text_paragraph, %ax
     movw  %ax, %es
     movw  $__start_size, %cx
-    movw  %cx, %si
-    decw  %si
-    movw  %si, %di
+    movw  %cx, %di
+    decw  %di
+    movw  $__start_load_offset, %si
+    addw  %di, %si
     std
     rep movsb                       # DS:SI to ES:DI, downwards
     cld
