@@ -6,7 +6,6 @@
 // buffers at its top (the contents scan's and the log's, which the core has
 // emptied before it starts a command), and restored when the child has ended.
 #include "dos/dos.h"
-#include "dos/real/exec_call.h"
 #include "dos/real/real.h"
 #include "dos/console.h"
 
@@ -41,16 +40,14 @@ fcb_image exec_fcb1, exec_fcb2;
 
 static far_pointer far_to(const void* p) { return far_pointer{offset_of(p), data_segment()}; }
 
-// INT 21h 4Ah on the program's own block (ES = the PSP segment).
-static bool resize_program_block(uint16_t paragraphs)
+bool resize_program_block(uint16_t paragraphs)
 {
-    uint32_t ax = 0x4A00, bx = paragraphs;
-    bool failed;
-    asm volatile("pushw %%es\n\tpushw %%cs\n\tpopw %%es\n\tint $0x21\n\tpopw %%es"
-                 : "+a"(ax), "+b"(bx), "=@ccc"(failed)
-                 :
-                 : "memory");
-    return !failed;
+    real_registers r{};
+    r.ax = 0x4A00;
+    r.bx = paragraphs;
+    r.es = psp_segment();
+    call_dos(r);
+    return !r.carry;
 }
 
 // The block cannot take its buffers back (the command left a resident
@@ -61,7 +58,7 @@ static bool resize_program_block(uint16_t paragraphs)
 {
     static const char message[] = "Not enough memory to go on after the command\r\n";
     console_write(message, sizeof message - 1);
-    for (;;) asm volatile("int $0x21" : : "a"(0x4C08) : "memory");
+    dos_exit_call(8);
 }
 
 static void blank_fcb(fcb_image& f)
@@ -102,12 +99,18 @@ uint8_t dos_execute(text_view program, text_view tail, uint16_t& return_word)
     // as no command has loaded over it.
     for (char* p = __resident_end; p != __start_bss_end; ++p) *p = static_cast<char>(0xCC);
     resize_program_block(resident_paragraphs());
-    const uint8_t error = call_exec(offset_of(exec_program), offset_of(&parameters));
+    // DS:DX the program's name, ES:BX the parameter block, both in the data
+    // segment; the call with segments restores the stack DOS does not keep.
+    real_registers r{};
+    r.ax = 0x4B00;
+    r.bx = offset_of(&parameters);
+    r.dx = offset_of(exec_program);
+    call_dos(r);
     if (!resize_program_block(program_paragraphs())) buffers_lost();
     forget_search_area();
-    if (error != 0) return error;
+    if (r.carry) return static_cast<uint8_t>(r.ax);
 
-    real_registers r{};
+    r = real_registers{};
     r.ax = 0x4D00;
     call_dos(r);
     return_word = r.ax;

@@ -3,31 +3,14 @@
 #include "dos/dos.h"
 #include "dos/real/real.h"
 
-void call_dos(real_registers& r)
-{
-    uint32_t ax = r.ax, bx = r.bx, cx = r.cx, dx = r.dx, si = r.si, di = r.di;
-    bool carry;
-    asm volatile("int $0x21"
-                 : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx), "+S"(si), "+D"(di), "=@ccc"(carry)
-                 :
-                 : "memory");
-    r.ax = static_cast<uint16_t>(ax);
-    r.bx = static_cast<uint16_t>(bx);
-    r.cx = static_cast<uint16_t>(cx);
-    r.dx = static_cast<uint16_t>(dx);
-    r.si = static_cast<uint16_t>(si);
-    r.di = static_cast<uint16_t>(di);
-    r.carry = carry;
-}
-
 void set_interrupt_vector(uint8_t number, void (*handler)())
 {
     // DS:DX is the handler, so DS is the code segment for the call.
-    uint32_t ax = 0x2500u | number, dx = offset_of(reinterpret_cast<const void*>(handler));
-    asm volatile("pushw %%ds\n\tpushw %%cs\n\tpopw %%ds\n\tint $0x21\n\tpopw %%ds"
-                 : "+a"(ax), "+d"(dx)
-                 :
-                 : "cc", "memory");
+    real_registers r{};
+    r.ax = static_cast<uint16_t>(0x2500u | number);
+    r.dx = offset_of(reinterpret_cast<const void*>(handler));
+    r.ds = psp_segment();
+    call_dos(r);
 }
 
 // The error of a failed call, 0 after a successful one.
@@ -48,7 +31,7 @@ bool make_asciiz(text_view first, text_view second)
 }
 
 // Calls a service that takes the ASCIIZ name in DS:DX.
-static uint8_t call_with_name(real_registers& r, text_view name)
+[[gnu::always_inline]] static inline uint8_t call_with_name(real_registers& r, text_view name)
 {
     if (!make_asciiz(name, text_view())) return dos_error_path_not_found;
     r.dx = offset_of(asciiz_buffer);
@@ -91,11 +74,11 @@ static find_area& search_area_of(search_record& s)
     return *area;
 }
 
-// The result of find first or next: the error of a failed call (ax), else
-// the entry the area holds.
-static uint8_t take_search_result(bool failed, uint32_t ax, const find_area& area, search_record& s)
+// The result of find first or next: the error of a failed call, else the
+// entry the area holds.
+static uint8_t take_search_result(const real_registers& result, const find_area& area, search_record& s)
 {
-    if (failed) return static_cast<uint8_t>(ax);
+    if (result.carry) return static_cast<uint8_t>(result.ax);
     dir_entry& e = s.entry;
     e.attribute = area.attribute;
     e.date_time = static_cast<uint32_t>(area.date) << 16 | area.time;
@@ -113,21 +96,22 @@ uint8_t dos_find_first(text_view directory, text_view name, uint8_t mask, search
     for (uint8_t& b : r.state) b = 0;
     if (!make_asciiz(directory, name)) return dos_error_path_not_found;
     const find_area& area = search_area_of(r);
-    uint32_t ax = 0x4E00, cx = mask, dx = offset_of(asciiz_buffer);
-    bool failed;
-    asm volatile("int $0x21" : "+a"(ax), "+c"(cx), "+d"(dx), "=@ccc"(failed) : : "ebx", "esi", "edi", "memory");
-    return take_search_result(failed, ax, area, r);
+    real_registers regs{};
+    regs.ax = 0x4E00;
+    regs.cx = mask;
+    regs.dx = offset_of(asciiz_buffer);
+    call_dos(regs);
+    return take_search_result(regs, area, r);
 }
 
-// Called once per directory entry of a walk: the service is called directly,
-// without a register record.
+// Called once per directory entry of a walk.
 uint8_t dos_find_next(search_record& r)
 {
     const find_area& area = search_area_of(r);
-    uint32_t ax = 0x4F00;
-    bool failed;
-    asm volatile("int $0x21" : "+a"(ax), "=@ccc"(failed) : : "ebx", "ecx", "edx", "esi", "edi", "memory");
-    return take_search_result(failed, ax, area, r);
+    real_registers regs{};
+    regs.ax = 0x4F00;
+    call_dos(regs);
+    return take_search_result(regs, area, r);
 }
 
 // The search area holds everything find first and find next tell.

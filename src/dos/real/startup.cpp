@@ -26,12 +26,8 @@ asm(".pushsection .text.real_critical_error_handler,\"ax\",@progbits\n"
 void real_start()
 {
     // Every byte past the program goes back to DOS, for the commands it
-    // starts. The block is the PSP's: ES is the code segment for the call.
-    uint32_t ax = 0x4A00, bx = program_paragraphs();
-    asm volatile("pushw %%es\n\tpushw %%cs\n\tpopw %%es\n\tint $0x21\n\tpopw %%es"
-                 : "+a"(ax), "+b"(bx)
-                 :
-                 : "cc", "memory");
+    // starts.
+    resize_program_block(program_paragraphs());
     // DOS restores vector 24h from the PSP when the program ends.
     set_interrupt_vector(0x24, real_critical_error_handler);
 
@@ -42,5 +38,5 @@ void real_start()
 void dos_terminate(uint8_t code)
 {
     dos_run_exit_procedures();
-    for (;;) asm volatile("int $0x21" : : "a"(static_cast<uint16_t>(0x4C00 | code)) : "memory");
+    dos_exit_call(code);
 }

@@ -5,7 +5,6 @@
 // program's exit code. To that program the caller is FOREIGN.COM, and the
 // block its caller names belongs to someone else: a program that edits its
 // caller's environment must leave it alone.
-#include "dos/real/exec_call.h"
 #include "dos/real/real.h"
 
 namespace {
@@ -27,9 +26,11 @@ uint8_t fcb[16];
 extern "C" [[noreturn]] void real_start()
 {
     const uint16_t psp = psp_segment();
-    uint32_t ax = 0x4A00, bx = program_paragraphs();
-    asm volatile("pushw %%es\n\tpushw %%cs\n\tpopw %%es\n\tint $0x21\n\tpopw %%es"
-                 : "+a"(ax), "+b"(bx) : : "cc", "memory");
+    real_registers r{};
+    r.ax = 0x4A00;
+    r.bx = program_paragraphs();
+    r.es = psp;
+    call_dos(r);
 
     const uint16_t parent = far_peek_word(psp, psp_parent);
     const uint16_t borrowed = far_peek_word(parent, psp_environment);
@@ -56,12 +57,17 @@ extern "C" [[noreturn]] void real_start()
 
     const uint16_t ds = data_segment();
     parameters = {0, offset_of(tail), ds, offset_of(fcb), ds, offset_of(fcb), ds};
-    const bool failed = call_exec(offset_of(program), offset_of(&parameters)) != 0;
-    uint32_t code = 0x4C01;  // the program could not be run
-    if (!failed) {
-        ax = 0x4D00;
-        asm volatile("int $0x21" : "+a"(ax) : : "cc", "memory");
-        code = 0x4C00 | (ax & 0xFF);
+    r = real_registers{};
+    r.ax = 0x4B00;
+    r.bx = offset_of(&parameters);
+    r.dx = offset_of(program);
+    call_dos(r);
+    uint8_t code = 1;  // the program could not be run
+    if (!r.carry) {
+        r = real_registers{};
+        r.ax = 0x4D00;
+        call_dos(r);
+        code = static_cast<uint8_t>(r.ax);
     }
-    for (;;) asm volatile("int $0x21" : : "a"(code) : "memory");
+    dos_exit_call(code);
 }
