@@ -6,30 +6,22 @@ zeroed data, heap and stack in the data segment; the room left in each, and
 what the program keeps of its memory block) and fails the build when:
 
 - KOZ.COM is larger than 65280 bytes (64 KiB less the program segment prefix);
-- the stack reserve set in src/dos/real/com.ld is below what the deepest walk
-  needs: 33 levels (deepest_dos_walk, src/support/limits.h) of the frame of
-  recurs_dir_search, read from the .su file that -fstack-usage writes next to
-  each object, plus FIXED_RESERVE for everything outside the walk.
+- the stack reserve the link used is below what tools/stackbudget.py
+  computes from the call graph (it prints the worst path).
 
-FIXED_RESERVE, 3 KiB, covers the calls made from the deepest walk level and
-above the first one: koz_main and the all-drives loop over the walk; below it
-the hit (process_hit, the line formatting, run_command and dos_execute with
-their texts of up to 255 characters), the contents scan, the I/O error report
-and the halt (a few hundred bytes each, about 1.5 KiB together at the largest
-frames the build reports), and the interrupt handlers of the BIOS, DOS and
-resident programs, which run on the program's stack (some hundred bytes each,
-nested). The heap and the two 4096-byte buffers (contents scan and log file)
-are static: they sit in the zeroed data and take nothing from the stack.
+The heap and the two 4096-byte buffers (contents scan and log file) are
+static: they sit in the zeroed data and take nothing from the stack.
 """
 import os
 import re
 import subprocess
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import stackbudget  # noqa: E402
+
 COM_LIMIT = 65280
 SEGMENT = 65536
-FIXED_RESERVE = 3072
-WALK_FUNCTION = 'recurs_dir_search('
 HEAP_SYMBOL = 'arena_bytes'
 # The calls from the rest of the program into the start-up part: the start of
 # the run, before the search (src/driver/main.cpp).
@@ -75,15 +67,6 @@ def read_symbols(elf):
         elif len(parts) == 3:
             symbols[parts[2]] = (int(parts[0], 16), 0, parts[1])
     return symbols
-
-
-def deepest_walk():
-    here = os.path.dirname(os.path.abspath(__file__))
-    text = open(os.path.join(here, '..', 'src', 'support', 'limits.h')).read()
-    m = re.search(r'deepest_dos_walk\s*=\s*(\d+)', text)
-    if not m:
-        fail('deepest_dos_walk not found in src/support/limits.h')
-    return int(m.group(1))
 
 
 def stack_frames(objects):
@@ -170,25 +153,20 @@ def main(argv):
             problems.append(f'{caller} calls {target} of the start-up part, which is gone once a command has run;'
                             ' only ' + ', '.join(START_DOORS) + ' may (or move the callee out of the start-up objects)')
 
+    try:
+        reserve, total, path = stackbudget.budget(objects)
+    except (stackbudget.BudgetError, OSError) as e:
+        fail(e)
+    have = stack_top - stack_bottom
+    print(f'  {stackbudget.summary(reserve, total)}; {have - reserve} to spare')
+    print('  worst path: ' + stackbudget.describe(path))
     frames = stack_frames(objects)
-    walk = [f for f in frames if WALK_FUNCTION in f[0]]
-    if not walk:
-        problems.append('no stack usage of recurs_dir_search found: the objects must be built with -fstack-usage')
-    else:
-        frame = max(f[1] for f in walk)
-        if any('dynamic' in f[2] and 'bounded' not in f[2] for f in walk):
-            problems.append('recurs_dir_search has an unbounded stack frame')
-        levels = deepest_walk()
-        need = levels * frame + FIXED_RESERVE
-        have = stack_top - stack_bottom
-        print(f'  stack needed: {levels} levels x {frame} bytes (recurs_dir_search) + {FIXED_RESERVE} reserve'
-              f' = {need} bytes; {have - need} to spare')
-        largest = sorted(frames, key=lambda f: -f[1])[:5]
-        names = [re.sub(r'^.*?:\d+:\d+:', '', f[0]) for f in largest]
-        print('  largest frames: ' + ', '.join(f'{n} {f[1]}' for n, f in zip(names, largest)))
-        if have < need:
-            problems.append(f'the stack reserve is {have} bytes, the deepest walk needs {need}: '
-                            'raise __stack_reserve in src/dos/real/com.ld')
+    largest = sorted(frames, key=lambda f: -f[1])[:5]
+    names = [re.sub(r'^.*?:\d+:\d+:', '', f[0]) for f in largest]
+    print('  largest frames: ' + ', '.join(f'{n} {f[1]}' for n, f in zip(names, largest)))
+    if have < reserve:
+        problems.append(f'the stack reserve is {have} bytes, the worst call path needs {reserve}: '
+                        'link with the fragment tools/stackbudget.py writes')
     if problems:
         for p in problems:
             print(f'memmap.py: {p}', file=sys.stderr)

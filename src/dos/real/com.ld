@@ -48,11 +48,12 @@ OUTPUT_FORMAT(elf32-i386)
 OUTPUT_ARCH(i386)
 ENTRY(_start)
 
-/* Room for 33 walk levels at their measured frame plus a reserve for the
-   deepest call chain outside the walk and for interrupt handlers; memmap.py
-   fails the build when this falls short of that figure. A small helper
-   program on the same startup code sets its own with --defsym, given
-   before this script. */
+/* The stack: KOZ.COM's link gives ld, before this script, the fragment
+   tools/stackbudget.py writes from the call graph (the worst call path, the
+   interrupt handlers and a margin), and memmap.py fails the build when the
+   reserve falls short of that figure. A small helper program on the same
+   startup code sets its own with --defsym; the figure below is for a link
+   that gives neither. */
 __stack_reserve = DEFINED(__stack_reserve) ? __stack_reserve : 10240;
 __data_base = 0x10;
 
