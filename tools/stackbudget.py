@@ -14,6 +14,7 @@ return address), plus what runs on the program's stack below any call:
   the static constructors, dos_run_exit_procedures the exit procedures) and
   the runtime's block procedures, which the compiler may call from any
   function without a call in the source;
+- the inline DOS call's own pushes and the interrupt's return frame;
 - the program's own interrupt handlers (the critical-error handler, on
   whose stack DOS pushes the program's registers, and the break handler);
 - INTERRUPT_MARGIN for the code of others that runs on the program's stack:
@@ -50,6 +51,10 @@ HANDLERS = {
     'real_critical_error_handler': 30,
     'real_break_handler': 6,
 }
+# What the compiler's frames leave out at the deepest call: the inline
+# assembly's own pushes (call_dos, real.h: DS and ES, or EBP around load and
+# execute) and the return frame of the interrupt it issues.
+INLINE_ASSEMBLY = 4 + 6
 INTERRUPT_MARGIN = 1024
 # Functions that call through a pointer, and what they may reach. Functions
 # are named as in the source (every overload) or by their symbol; a name
@@ -230,13 +235,14 @@ def budget(objects, limits=None):
             read_ci(graph, f.read())
     levels = deepest_walk(limits)
     total, path = worst_path(graph, recursion={f: levels for f in RECURSION})
-    need = total + sum(HANDLERS.values()) + INTERRUPT_MARGIN
+    need = total + INLINE_ASSEMBLY + sum(HANDLERS.values()) + INTERRUPT_MARGIN
     return (need + 15) // 16 * 16, total, [(graph.name(f), frame, times) for f, frame, times in path]
 
 
 def summary(reserve, total):
-    return (f'stack: {total} bytes on the worst path + {sum(HANDLERS.values())} for the program\'s interrupt '
-            f'handlers + {INTERRUPT_MARGIN} margin = {reserve} bytes (rounded up to 16)')
+    return (f'stack: {total} bytes on the worst path + {INLINE_ASSEMBLY} for the inline DOS call + '
+            f'{sum(HANDLERS.values())} for the program\'s interrupt handlers + {INTERRUPT_MARGIN} margin = '
+            f'{reserve} bytes (rounded up to 16)')
 
 
 def describe(path):

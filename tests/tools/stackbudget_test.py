@@ -117,7 +117,8 @@ class WorstPath(unittest.TestCase):
 class Budget(unittest.TestCase):
     def test_reserve_and_fragment(self):
         # The program's own tables on a graph of their functions: the reserve is
-        # the worst path, the handlers and the margin, rounded up to 16.
+        # the worst path, the inline assembly, the handlers and the margin,
+        # rounded up to 16.
         with tempfile.TemporaryDirectory() as d:
             limits = os.path.join(d, 'limits.h')
             with open(limits, 'w') as f:
@@ -132,7 +133,8 @@ class Budget(unittest.TestCase):
             objects = [os.path.join(d, 'main.cpp.o'), os.path.join(d, 'crt0.S.o')]
             reserve, total, path = stackbudget.budget(objects, limits)
             self.assertEqual(total, 8 + 3 * 100 + 4 + 41 + 12)
-            need = total + sum(stackbudget.HANDLERS.values()) + stackbudget.INTERRUPT_MARGIN
+            need = (total + stackbudget.INLINE_ASSEMBLY + sum(stackbudget.HANDLERS.values())
+                    + stackbudget.INTERRUPT_MARGIN)
             self.assertEqual(reserve % 16, 0)
             self.assertTrue(need <= reserve < need + 16)
             self.assertEqual([p[0] for p in path], ['_start', 'void real_start()', 'void recurs_dir_search(text_view)',
