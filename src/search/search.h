@@ -9,6 +9,7 @@
 #include "support/limits.h"
 #include "support/text.h"
 #include "support/types.h"
+#include "support/wildcard.h"
 
 // The /D number: which dates pass, by the number given. A date of none
 // means no /D switch.
@@ -116,8 +117,8 @@ bool entry_is_hit(const dir_entry& entry, text_view directory);
 bool entry_passes_filters(const dir_entry& entry, text_view filespec, text_view directory);
 // The name-pattern match, position by position (the keyboard check first).
 bool filespec_matches(text_view name, text_view filespec);
-// The same match without the keyboard check, for tests and callers that poll.
-bool name_matches_pattern(text_view name, text_view filespec);
+// The same match without the keyboard check is name_matches_pattern
+// (support/wildcard.h), for tests and callers that poll.
 
 // Attribute, size and date filters.
 // Sets attr_mask and attr_values from an attribute text. False, with the
