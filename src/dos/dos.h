@@ -47,18 +47,40 @@ constexpr uint16_t handle_standard_output = 1;
 constexpr uint16_t handle_standard_error = 2;
 
 // One directory entry as find first / find next deliver it.
-//
-// A platform that learns the size, date and time, and read-only bit of an entry
-// only by asking for them separately may deliver it with pending_details set:
-// the name and the other attribute bits are exact, size, date_time and
-// attr_read_only are not yet known. dos_complete_entry fills them in.
 struct dir_entry {
     uint8_t attribute;
     uint32_t date_time;  // packed, date in the high word (support/types.h)
     int32_t size;
     text<12> name;       // NAME.EXT, upper case
-    uint32_t pending_details;  // 0: complete; else the platform's reference for completing it
 };
+
+// What an enumeration delivers of each entry. Its name and every attribute
+// bit but read-only are always exact. The size, date and time and the
+// read-only bit are its details: a platform that reads them apart from the
+// directory (the host asks for each entry's status) reads them only when
+// asked, and delivers an entry without them with size 0, date and time 0 and
+// the read-only bit clear. On DOS the find area holds them: every entry
+// carries them, whatever was asked.
+enum class find_details : uint8_t {
+    names_only,
+    full,
+};
+// The request made to find first, kept for the find next calls of its
+// enumeration: the details, for every entry or, with patterns, only for the
+// entries one of them names (name_matches_pattern, support/wildcard.h). The
+// patterns must stay as they are while the enumeration lasts.
+struct find_request {
+    find_details details;
+    const text<12>* patterns;  // null: every entry
+    uint8_t pattern_count;
+};
+constexpr find_request find_names_only{find_details::names_only, nullptr, 0};
+constexpr find_request find_full_details{find_details::full, nullptr, 0};
+#ifdef KOZ_PLATFORM_HOST
+constexpr bool dos_details_on_request = true;
+#else
+constexpr bool dos_details_on_request = false;  // the find area holds them
+#endif
 
 // One enumeration: the entry found last and the service's continuation bytes
 // (on DOS the whole find area of this enumeration, which the service writes
@@ -72,17 +94,15 @@ struct search_record {
 
 // Find first (INT 21h 4Eh) for the pattern made of directory and name joined
 // (directory may be empty: then the name is relative to the current directory
-// of the process). mask: the attribute mask. On success r.entry holds the entry.
-[[nodiscard]] uint8_t dos_find_first(text_view directory, text_view name, uint8_t mask, search_record& r);
-// Find next (INT 21h 4Fh) for an enumeration begun by dos_find_first.
+// of the process). mask: the attribute mask. request: the details its entries
+// carry. On success r.entry holds the entry. An entry whose details were asked
+// for and can no longer be read (it was removed since its directory was read)
+// is no entry: it is never delivered.
+[[nodiscard]] uint8_t dos_find_first(text_view directory, text_view name, uint8_t mask,
+                                     const find_request& request, search_record& r);
+// Find next (INT 21h 4Fh) for an enumeration begun by dos_find_first, by the
+// request made there.
 [[nodiscard]] uint8_t dos_find_next(search_record& r);
-// Fills in the size, date and time, and read-only bit of an entry delivered
-// with pending_details set, and clears it; a complete entry stays as it is.
-// Only the entry found last by an enumeration still in progress can be
-// completed (on DOS every entry arrives complete). False when its details can
-// no longer be read (it was removed since its directory was read): it is then
-// no entry, and the caller goes on as if it had never been delivered.
-bool dos_complete_entry(dir_entry& entry);
 
 // Current drive, 0 for A (INT 21h 19h).
 uint8_t dos_current_drive();

@@ -54,7 +54,7 @@ static void search_all_drives()
         search_options.start_path.append_char(letter);
         search_options.start_path.append(":\\"_v);
         search_record probe;
-        const uint8_t error = dos_find_first(search_options.start_path, "*.*"_v, 0xFF, probe);
+        const uint8_t error = dos_find_first(search_options.start_path, "*.*"_v, 0xFF, find_names_only, probe);
         if (error != dos_ok && error != dos_error_no_more_files) continue;
         if (log_actions()) {
             channel_write(log_file, "Multi drive search: drive "_v);

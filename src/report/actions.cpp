@@ -187,12 +187,9 @@ void process_hit_second_level(text_view directory, const dir_entry& entry)
     // the process, which the walk never changes. Any error of the find (none
     // found, no such path, a malformed filespec) ends this hit silently.
     search_record record;
-    uint8_t error = dos_find_first(text_view(), filespec, second_level_mask, record);
+    // Every entry found is reported, its details read by the line or the template.
+    uint8_t error = dos_find_first(text_view(), filespec, second_level_mask, find_full_details, record);
     while (error == dos_ok) {
-        if (report_reads_details() && !dos_complete_entry(record.entry)) {
-            error = dos_find_next(record);  // gone since it was found
-            continue;
-        }
         if (!output_redirected) clear_screen_line();
         // The found entry's own parts, the first-level hit's directory.
         text<127> line;

@@ -91,8 +91,8 @@ extern hit_line_form report_hit_form;
 // contents matcher) is made again after one.
 extern uint16_t commands_run;
 // True when the line of a hit, or the second-level filespec made from it,
-// shows its size, date, time or attributes, so that an entry must be complete
-// (dos_complete_entry) before it is reported.
+// shows its size, date, time or attributes, so that a hit must carry its
+// details (find_request) when it is reported.
 bool report_reads_details();
 // Replaces the eight ~ codes in order; out (255, or 127 for a second-level
 // entry) receives the result.

@@ -13,15 +13,10 @@ bool entry_is_hit(const dir_entry& entry, text_view directory)
     return false;
 }
 
-bool complete_entry_for_filters(dir_entry& entry)
+bool filters_read_details()
 {
-    if (entry.pending_details == 0) return true;
-    if (!(search_options.attr_mask & attr_read_only) && search_options.date_mode == date_rule::none &&
-        !search_options.age_filter_on && !search_options.size_filter_on)
-        return true;
-    for (uint8_t k = 0; k < search_options.filespec_count && k < filespec_capacity; ++k)
-        if (name_matches_pattern(entry.name, search_options.filespecs[k])) return dos_complete_entry(entry);
-    return true;
+    return (search_options.attr_mask & attr_read_only) || search_options.date_mode != date_rule::none ||
+           search_options.age_filter_on || search_options.size_filter_on;
 }
 
 // The directory and the entry name joined, uncut: the directory may hold up to

@@ -105,13 +105,13 @@ void check_keyboard();
 // close first: true when the key taken was ESC.
 bool keyboard_asks_halt();
 
-// Completes an entry delivered without its size, date and read-only bit when
-// a filter of the run reads them and its name passes one of the filespecs,
-// so that the cheap name test decides first and no other entry costs more.
-// False when the entry is gone (dos_complete_entry): no entry to test.
-bool complete_entry_for_filters(dir_entry& entry);
+// True when a filter of the run reads the size, date and time or read-only
+// bit of an entry (/Z, /D, /N, /A with R), which it does only for an entry
+// whose name one of the filespecs names.
+bool filters_read_details();
 // True when the entry passes the test chain for one of the filespecs. The
-// entry must be complete, or complete_entry_for_filters have seen it.
+// entry must carry its details when filters_read_details() is true and its
+// name passes a filespec.
 bool entry_is_hit(const dir_entry& entry, text_view directory);
 // One pass of the chain: name, attributes, date, size, contents.
 bool entry_passes_filters(const dir_entry& entry, text_view filespec, text_view directory);

@@ -75,6 +75,18 @@ static bool below_depth_limit()
     return !search_options.depth_limit_on || walk_depth <= search_options.depth_limit;
 }
 
+// What the walk asks of each entry: the details when a filter or the hit
+// line reads them, and then only for the entries a filespec names, since no
+// other entry is tested or reported. On DOS every entry carries them anyway.
+static find_request walk_request()
+{
+    if (!dos_details_on_request) return find_full_details;
+    if (!filters_read_details() && !report_reads_details()) return find_names_only;
+    const uint8_t count = search_options.filespec_count < filespec_capacity ? search_options.filespec_count
+                                                                            : filespec_capacity;
+    return find_request{find_details::full, search_options.filespecs, count};
+}
+
 void recurs_dir_search(text_view directory)
 {
     uint16_t length = directory.length < sizeof walk_path ? directory.length : sizeof walk_path;
@@ -94,7 +106,7 @@ void recurs_dir_search(text_view directory)
     if (search_options.show_recursion) show_directory(here);
 
     search_record record;
-    uint8_t error = dos_find_first(here, "*.*"_v, 0xFF, record);
+    uint8_t error = dos_find_first(here, "*.*"_v, 0xFF, walk_request(), record);
     while (error == dos_ok) {
         dir_entry& entry = record.entry;
         if (entry.name.length == 0 || entry.name.chars[0] == '.') {
@@ -121,14 +133,8 @@ void recurs_dir_search(text_view directory)
                 return;
             }
         }
-        // An entry whose details can no longer be read is gone: never
-        // counted, tested or reported.
-        if (!complete_entry_for_filters(entry)) {
-            error = dos_find_next(record);
-            continue;
-        }
         if (log_statistics()) ++counts.files;
-        if (entry_is_hit(entry, here) && (!report_reads_details() || dos_complete_entry(entry))) {
+        if (entry_is_hit(entry, here)) {
             if (log_statistics()) ++counts.hits;
             if (first_hit_pending && search_options.recursion_text_on) write_recursion_text(here);
             if (report_options.second_level_on)

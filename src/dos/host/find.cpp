@@ -18,6 +18,7 @@
 
 #include "dos/host/faults.h"
 #include "dos/host/host.h"
+#include "support/wildcard.h"
 
 void fcb_form(const std::string& name, char out[11])
 {
@@ -143,6 +144,7 @@ struct search_slot {
     uint64_t last_use;
     uint8_t mask;
     char pattern[11];
+    find_request request;  // as find first was given it
     uint16_t directory_length;  // of the DOS directory text, trailing backslash included
     bool is_root;
     uint8_t drive;
@@ -225,24 +227,24 @@ entry_place place_of(const search_slot& s, const host_entry& e)
     return {AT_FDCWD, path.c_str()};
 }
 
-bool same_name(const text<12>& name, const std::string& dos_name)
+// Whether the request asks for the details of the entry of this DOS name.
+bool details_asked(const find_request& request, const std::string& dos_name)
 {
-    if (name.length != dos_name.size()) return false;
-    for (uint16_t i = 0; i < name.length; ++i)
-        if (name.chars[i] != dos_name[i]) return false;
-    return true;
+    if (request.details != find_details::full) return false;
+    if (!request.patterns) return true;
+    const text_view name(dos_name.data(), static_cast<uint16_t>(dos_name.size()));
+    for (uint8_t k = 0; k < request.pattern_count; ++k)
+        if (name_matches_pattern(name, request.patterns[k])) return true;
+    return false;
 }
-
-// The reference an entry delivered without its details carries: the slot
-// (plus one, so that it is never 0) and the position in the enumeration.
-uint32_t details_reference(uint8_t index, uint32_t position) { return (index + 1u) | position << 8; }
 
 // Fills r.entry from the entry at position and returns true when the slot's
 // mask and pattern let it through and its full DOS path fits 255 characters.
-// Nothing is asked of the host for an entry that is not delivered, and the
-// status of a delivered one is left to dos_complete_entry: the directory
-// itself tells its kind, so every attribute bit but read-only is known.
-// A symbolic link is the exception: only its target tells what it is.
+// Nothing is asked of the host for an entry that is not delivered, and only
+// a delivered one whose details the request asks for costs its status: the
+// directory itself tells its kind, so every attribute bit but read-only is
+// known without it. A symbolic link is the exception: only its target tells
+// what it is. An entry whose status can no longer be read is not delivered.
 bool deliver(const search_slot& s, uint8_t index, uint32_t position, search_record& r)
 {
     const uint32_t label_count = s.is_root ? 1 : 0;
@@ -263,7 +265,13 @@ bool deliver(const search_slot& s, uint8_t index, uint32_t position, search_reco
         fcb_form(dots, fcb);
         if (!fcb_matches(s.pattern, fcb)) return false;
         if (s.directory_length + dots.size() + 1 > 255) return false;
-        r.entry = dir_entry{attr_directory, 0, 0, {}, details_reference(index, position + label_count)};
+        r.entry = dir_entry{attr_directory, 0, 0, {}};
+        if (details_asked(s.request, dots)) {
+            // The date of the directory enumerated.
+            struct stat st;
+            if (stat(s.listing->host_dir.c_str(), &st) != 0) return false;
+            r.entry.date_time = dos_date_time_of(st.st_mtim.tv_sec);
+        }
         set_name(r.entry, dots);
         return true;
     }
@@ -280,14 +288,23 @@ bool deliver(const search_slot& s, uint8_t index, uint32_t position, search_reco
         const entry_place at = place_of(s, e);
         entry_details(at.directory_fd, at.name, hidden, e.kind, d);
         if (!d.present || (d.attribute & excluded)) return false;
-        r.entry = dir_entry{d.attribute, d.date_time, d.size, {}, 0};
+        r.entry = dir_entry{d.attribute, d.date_time, d.size, {}};
     } else {
         const uint8_t attribute = static_cast<uint8_t>((hidden ? attr_hidden : 0) |
                                                        (e.kind == kind_directory ? attr_directory
                                                         : e.kind == kind_other   ? attr_system
                                                                                  : attr_archive));
         if (attribute & excluded) return false;
-        r.entry = dir_entry{attribute, 0, 0, {}, details_reference(index, position + label_count)};
+        r.entry = dir_entry{attribute, 0, 0, {}};
+        if (details_asked(s.request, e.dos_name)) {
+            // The kind stays the listing's; the status adds the rest.
+            host_details d;
+            const entry_place at = place_of(s, e);
+            entry_details(at.directory_fd, at.name, hidden, e.kind, d);
+            if (!d.present) return false;
+            r.entry = dir_entry{static_cast<uint8_t>(attribute | (d.attribute & attr_read_only)), d.date_time,
+                                d.size, {}};
+        }
     }
     set_name(r.entry, e.dos_name);
     last_delivered = delivery{index, s.generation, &e};
@@ -407,7 +424,8 @@ bool from_known_directory(text_view directory, enumerated_directory& out)
 }
 }  // namespace
 
-uint8_t dos_find_first(text_view directory, text_view name, uint8_t mask, search_record& r)
+uint8_t dos_find_first(text_view directory, text_view name, uint8_t mask, const find_request& request,
+                       search_record& r)
 {
     save_state(r, 0, 0, 0);
     if (uint8_t fault; fault_fires(fault_find_first, fault)) return fault;
@@ -478,6 +496,7 @@ uint8_t dos_find_first(text_view directory, text_view name, uint8_t mask, search
     if (++last_generation == 0) last_generation = 1;
     s.generation = last_generation;
     s.mask = mask;
+    s.request = request;
     __builtin_memcpy(s.pattern, pattern, sizeof s.pattern);
     s.directory_length = where.dos_length;
     s.is_root = where.depth == 0;
@@ -496,35 +515,4 @@ uint8_t dos_find_next(search_record& r)
         slots[index].generation != generation)
         return dos_error_no_more_files;
     return continue_from(index, state_word(r, 5), r);
-}
-
-bool dos_complete_entry(dir_entry& entry)
-{
-    const uint32_t reference = entry.pending_details;
-    if (reference == 0) return true;
-    entry.pending_details = 0;
-    const uint32_t index = (reference & 0xFF) - 1;
-    if (index >= search_slot_count || !slots[index].listing) return false;
-    const search_slot& s = slots[index];
-    const uint32_t label_count = s.is_root ? 1 : 0;
-    const uint32_t position = (reference >> 8) - label_count;
-    const host_listing& listing = *s.listing;
-    if (position < 2) {
-        // "." and "..": the date of the directory enumerated.
-        struct stat st;
-        if (stat(listing.host_dir.c_str(), &st) != 0) return false;
-        entry.date_time = dos_date_time_of(st.st_mtim.tv_sec);
-        return true;
-    }
-    if (position - 2 >= listing.entries.size()) return false;
-    const host_entry& e = listing.entries[position - 2];
-    if (!same_name(entry.name, e.dos_name)) return false;
-    host_details d;
-    const entry_place at = place_of(s, e);
-    entry_details(at.directory_fd, at.name, e.host_name[0] == '.', e.kind, d);
-    if (!d.present) return false;
-    entry.attribute = static_cast<uint8_t>(entry.attribute | (d.attribute & attr_read_only));
-    entry.date_time = d.date_time;
-    entry.size = d.size;
-    return true;
 }

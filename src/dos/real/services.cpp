@@ -87,11 +87,11 @@ static uint8_t take_search_result(const real_registers& result, const find_area&
     uint8_t n = 0;
     for (char c; n < 12 && (c = area.name[n]) != 0; ++n) e.name.chars[n] = c;
     e.name.length = n;
-    e.pending_details = 0;
     return dos_ok;
 }
 
-uint8_t dos_find_first(text_view directory, text_view name, uint8_t mask, search_record& r)
+// The find area holds every detail, so the request asks nothing more.
+uint8_t dos_find_first(text_view directory, text_view name, uint8_t mask, const find_request&, search_record& r)
 {
     for (uint8_t& b : r.state) b = 0;
     if (!make_asciiz(directory, name)) return dos_error_path_not_found;
@@ -113,9 +113,6 @@ uint8_t dos_find_next(search_record& r)
     call_dos(regs);
     return take_search_result(regs, area, r);
 }
-
-// The search area holds everything find first and find next tell.
-bool dos_complete_entry(dir_entry&) { return true; }
 
 uint8_t dos_current_drive()
 {

@@ -43,6 +43,13 @@ TEST(HostMounts, PseudoFileSystemsFromMountinfo)
 
 std::string string_of(text_view v) { return std::string(v.chars, v.length); }
 
+text<12> pattern(const char* p)
+{
+    text<12> t;
+    t.assign(view_of(p));
+    return t;
+}
+
 void write_file(const std::string& path, const std::string& contents)
 {
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -85,10 +92,9 @@ protected:
     {
         std::vector<dir_entry> out;
         search_record r;
-        uint8_t e = dos_find_first(text_view(), view_of(path), mask, r);
+        uint8_t e = dos_find_first(text_view(), view_of(path), mask, find_full_details, r);
         if (error) *error = e;
         while (e == dos_ok) {
-            dos_complete_entry(r.entry);
             out.push_back(r.entry);
             e = dos_find_next(r);
         }
@@ -231,7 +237,7 @@ TEST_F(HostTree, AWalkGivesEachDirectoryAsItsParentAndOneName)
     const auto apart = [](const std::string& directory, const std::string& pattern, uint8_t& error) {
         Names out;
         search_record r;
-        error = dos_find_first(view_of(directory), view_of(pattern), 0xFF, r);
+        error = dos_find_first(view_of(directory), view_of(pattern), 0xFF, find_names_only, r);
         for (uint8_t e = error; e == dos_ok; e = dos_find_next(r)) out.push_back(string_of(r.entry.name));
         return out;
     };
@@ -329,10 +335,10 @@ TEST_F(HostTree, AttributesDatesAndSizes)
     }
 }
 
-TEST_F(HostTree, EntriesArriveWithoutTheirStatusAndCompleteWhileTheirEnumerationLasts)
+// The details an enumeration's entries carry are the ones find first was
+// asked for, kept by find next while other enumerations run in between.
+TEST_F(HostTree, EntriesCarryTheDetailsFindFirstWasAskedFor)
 {
-    // The walk's order: a subdirectory's entry is completed only after the
-    // enumeration of the subdirectory itself has run to its end.
     make_dir("sub");
     write_file(at("sub/inner.txt"), "in");
     write_file(at("a.txt"), "ab");
@@ -340,67 +346,90 @@ TEST_F(HostTree, EntriesArriveWithoutTheirStatusAndCompleteWhileTheirEnumeration
     ASSERT_EQ(chmod(at("ro.txt").c_str(), 0444), 0);
     const timespec stamps[2] = {{0, 0}, {7258118400LL, 0}};  // modified in 2200
     ASSERT_EQ(utimensat(AT_FDCWD, at("ro.txt").c_str(), stamps, 0), 0);
-    const struct {
-        const char* name;
-        uint8_t delivered;  // every bit but read-only is known from the directory
-        uint8_t completed;
+    const text<12> ro_only[] = {pattern("R*.TXT")};
+    const text<12> two[] = {pattern("S?B"), pattern("a.*")};
+    const uint32_t ro_date = pack_date_time(2107, 12, 31, 23, 59, 58);
+    struct seen {
+        uint8_t attribute;
         int32_t size;
-    } cases[] = {
-        {"SUB", attr_directory, attr_directory, 0},
-        {"A.TXT", attr_archive, attr_archive, 2},
-        {"RO.TXT", attr_archive, attr_archive | attr_read_only, 5},
+        bool dated;  // a date other than 0
     };
-    search_record r;
-    ASSERT_EQ(dos_find_first(text_view(), "C:\\*.*"_v, 0xFF, r), dos_ok);
-    EXPECT_EQ(r.entry.pending_details, 0u) << "the volume label is complete";
-    uint8_t seen = 0;
-    for (uint8_t e = dos_ok; e == dos_ok; e = dos_find_next(r)) {
-        for (const auto& c : cases) {
-            if (string_of(r.entry.name) != c.name) continue;
-            ++seen;
-            EXPECT_NE(r.entry.pending_details, 0u) << c.name;
-            EXPECT_EQ(r.entry.attribute, c.delivered) << c.name;
-            if (c.delivered & attr_directory) {
-                EXPECT_EQ(names("C:\\SUB\\*.TXT"), (Names{"INNER.TXT"}));
+    // Names only: every attribute bit but read-only is known from the directory.
+    const seen sub_bare{attr_directory, 0, false}, a_bare{attr_archive, 0, false}, ro_bare{attr_archive, 0, false};
+    const seen sub_full{attr_directory, 0, true}, a_full{attr_archive, 2, true},
+        ro_full{attr_archive | attr_read_only, 5, true};
+    const struct {
+        const char* what;
+        find_request request;
+        seen sub, a, ro;
+    } cases[] = {
+        {"names only", find_names_only, sub_bare, a_bare, ro_bare},
+        {"full", find_full_details, sub_full, a_full, ro_full},
+        {"full for one pattern", {find_details::full, ro_only, 1}, sub_bare, a_bare, ro_full},
+        {"full for two patterns", {find_details::full, two, 2}, sub_full, a_full, ro_bare},
+        {"no pattern given", {find_details::full, two, 0}, sub_bare, a_bare, ro_bare},
+    };
+    for (const auto& c : cases) {
+        search_record r;
+        ASSERT_EQ(dos_find_first(text_view(), "C:\\*.*"_v, 0xFF, c.request, r), dos_ok) << c.what;
+        EXPECT_EQ(string_of(r.entry.name), "C_DRIVE") << c.what;
+        uint8_t count = 0;
+        for (uint8_t e = dos_ok; e == dos_ok; e = dos_find_next(r)) {
+            const std::string name = string_of(r.entry.name);
+            const seen* expected = name == "SUB" ? &c.sub : name == "A.TXT" ? &c.a : name == "RO.TXT" ? &c.ro : nullptr;
+            if (!expected) continue;
+            ++count;
+            EXPECT_EQ(r.entry.attribute, expected->attribute) << c.what << " " << name;
+            EXPECT_EQ(r.entry.size, expected->size) << c.what << " " << name;
+            EXPECT_EQ(r.entry.date_time != 0, expected->dated) << c.what << " " << name;
+            if (name == "RO.TXT" && expected->dated) {
+                EXPECT_EQ(r.entry.date_time, ro_date) << c.what;
             }
-            dos_complete_entry(r.entry);
-            EXPECT_EQ(r.entry.pending_details, 0u) << c.name;
-            EXPECT_EQ(r.entry.attribute, c.completed) << c.name;
-            EXPECT_EQ(r.entry.size, c.size) << c.name;
-            if (string_of(r.entry.name) == "RO.TXT") {
-                EXPECT_EQ(r.entry.date_time, pack_date_time(2107, 12, 31, 23, 59, 58));
+            // Another enumeration between two find next calls, asking otherwise.
+            if (name == "SUB") {
+                const find_request other =
+                    c.request.details == find_details::full ? find_names_only : find_full_details;
+                search_record inner;
+                ASSERT_EQ(dos_find_first(text_view(), "C:\\SUB\\*.TXT"_v, 0xFF, other, inner), dos_ok);
+                EXPECT_EQ(string_of(inner.entry.name), "INNER.TXT");
+                EXPECT_EQ(inner.entry.size, other.details == find_details::full ? 2 : 0) << c.what;
             }
-            const dir_entry done = r.entry;
-            dos_complete_entry(r.entry);  // a complete entry stays as it is
-            EXPECT_EQ(r.entry.date_time, done.date_time) << c.name;
         }
+        EXPECT_EQ(count, 3) << c.what;
     }
-    EXPECT_EQ(seen, 3);
 }
 
+// An entry whose details are asked for and can no longer be read is never
+// delivered; with names only it is delivered as the listing holds it.
 TEST_F(HostTree, AnEntryGoneSinceItsListingIsNoEntry)
 {
     write_file(at("a.txt"), "a");
     write_file(at("b.txt"), "b");
+    write_file(at("c.txt"), "c");
     make_dir("sub");
-    search_record r;
-    ASSERT_EQ(dos_find_first(text_view(), "C:\\*.TXT"_v, 0xFF, r), dos_ok);
-    ASSERT_EQ(string_of(r.entry.name), "A.TXT");
-    EXPECT_TRUE(dos_complete_entry(r.entry));
-    EXPECT_EQ(r.entry.size, 1);
+    search_record bare, full;
+    ASSERT_EQ(dos_find_first(text_view(), "C:\\*.TXT"_v, 0xFF, find_names_only, bare), dos_ok);
+    ASSERT_EQ(dos_find_first(text_view(), "C:\\*.TXT"_v, 0xFF, find_full_details, full), dos_ok);
+    ASSERT_EQ(string_of(bare.entry.name), "A.TXT");
+    ASSERT_EQ(string_of(full.entry.name), "A.TXT");
+    EXPECT_EQ(full.entry.size, 1);
     ASSERT_EQ(unlink(at("b.txt").c_str()), 0);
-    ASSERT_EQ(dos_find_next(r), dos_ok);
-    ASSERT_EQ(string_of(r.entry.name), "B.TXT");  // the listing was read before
-    EXPECT_FALSE(dos_complete_entry(r.entry));
+    ASSERT_EQ(dos_find_next(bare), dos_ok);
+    EXPECT_EQ(string_of(bare.entry.name), "B.TXT");  // the listing was read before
+    ASSERT_EQ(dos_find_next(full), dos_ok);
+    EXPECT_EQ(string_of(full.entry.name), "C.TXT") << "the gone entry is passed over";
+    EXPECT_EQ(full.entry.size, 1);
+    EXPECT_EQ(dos_find_next(full), dos_error_no_more_files);
 
-    // The same for a subdirectory, and for "." when the directory itself is gone.
-    ASSERT_EQ(dos_find_first(text_view(), "C:\\SUB\\*.*"_v, 0xFF, r), dos_ok);
-    ASSERT_EQ(string_of(r.entry.name), ".");
+    // The same for ".." when the directory itself is gone: "." is delivered
+    // before, with names only, as the request names only "..".
+    const text<12> dots[] = {pattern("..")};
+    ASSERT_EQ(dos_find_first(text_view(), "C:\\SUB\\*.*"_v, 0xFF, {find_details::full, dots, 1}, full), dos_ok);
+    ASSERT_EQ(string_of(full.entry.name), ".");
     ASSERT_EQ(rmdir(at("sub").c_str()), 0);
-    EXPECT_FALSE(dos_complete_entry(r.entry));
-    ASSERT_EQ(dos_find_first(text_view(), "C:\\*.*"_v, attr_volume, r), dos_ok);
-    EXPECT_EQ(string_of(r.entry.name), "C_DRIVE");
-    EXPECT_TRUE(dos_complete_entry(r.entry)) << "a complete entry stays";
+    EXPECT_EQ(dos_find_next(full), dos_error_no_more_files);
+    ASSERT_EQ(dos_find_first(text_view(), "C:\\*.*"_v, attr_volume, find_full_details, full), dos_ok);
+    EXPECT_EQ(string_of(full.entry.name), "C_DRIVE") << "the label has no status to read";
 }
 
 // A path component given back resolves to the entry whose host name it is,
@@ -562,9 +591,9 @@ TEST_F(HostTree, EnumerationsKeepTheirOwnPlace)
     make_dir("one");
     for (const char* n : {"one/a", "one/b", "one/c", "x", "y"}) write_file(at(n), "");
     search_record outer, inner;
-    ASSERT_EQ(dos_find_first(text_view(), "C:\\*.*"_v, 0, outer), dos_ok);
+    ASSERT_EQ(dos_find_first(text_view(), "C:\\*.*"_v, 0, find_names_only, outer), dos_ok);
     EXPECT_EQ(string_of(outer.entry.name), "X");
-    ASSERT_EQ(dos_find_first(text_view(), "C:\\ONE\\*.*"_v, 0, inner), dos_ok);
+    ASSERT_EQ(dos_find_first(text_view(), "C:\\ONE\\*.*"_v, 0, find_names_only, inner), dos_ok);
     EXPECT_EQ(string_of(inner.entry.name), "A");
     ASSERT_EQ(dos_find_next(outer), dos_ok);
     EXPECT_EQ(string_of(outer.entry.name), "Y");
@@ -576,7 +605,7 @@ TEST_F(HostTree, EnumerationsKeepTheirOwnPlace)
     // Abandoned enumerations give way; the oldest one is then stale.
     for (int i = 0; i < 200; ++i) {
         search_record abandoned;
-        ASSERT_EQ(dos_find_first(text_view(), "C:\\*.*"_v, 0, abandoned), dos_ok);
+        ASSERT_EQ(dos_find_first(text_view(), "C:\\*.*"_v, 0, find_names_only, abandoned), dos_ok);
     }
     EXPECT_EQ(dos_find_next(inner), dos_error_no_more_files);
     search_record never{};
