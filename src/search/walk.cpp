@@ -77,14 +77,18 @@ static bool below_depth_limit()
 
 // What the walk asks of each entry: the details when a filter or the hit
 // line reads them, and then only for the entries a filespec names, since no
-// other entry is tested or reported. On DOS every entry carries them anyway.
-static find_request walk_request()
+// other entry is tested or reported. On DOS every entry carries them anyway
+// (and no request takes room in the frame of each level).
+static const find_request& walk_request()
 {
     if (!dos_details_on_request) return find_full_details;
     if (!filters_read_details() && !report_reads_details()) return find_names_only;
-    const uint8_t count = search_options.filespec_count < filespec_capacity ? search_options.filespec_count
-                                                                            : filespec_capacity;
-    return find_request{find_details::full, search_options.filespecs, count};
+    static find_request request;
+    request.details = find_details::full;
+    request.patterns = search_options.filespecs;
+    request.pattern_count =
+        search_options.filespec_count < filespec_capacity ? search_options.filespec_count : filespec_capacity;
+    return request;
 }
 
 void recurs_dir_search(text_view directory)
