@@ -144,6 +144,7 @@ struct search_slot {
     uint64_t last_use;
     uint8_t mask;
     char pattern[11];
+    bool pattern_takes_all;  // every position '?': every name passes (the walk's "*.*")
     find_request request;  // as find first was given it
     uint16_t directory_length;  // of the DOS directory text, trailing backslash included
     bool is_root;
@@ -277,8 +278,10 @@ bool deliver(const search_slot& s, uint8_t index, uint32_t position, search_reco
     }
     const host_entry& e = s.listing->entries[position - 2];
     last_delivered.generation = 0;
-    fcb_form(e.dos_name, fcb);
-    if (!fcb_matches(s.pattern, fcb)) return false;
+    if (!s.pattern_takes_all) {
+        fcb_form(e.dos_name, fcb);
+        if (!fcb_matches(s.pattern, fcb)) return false;
+    }
     const uint8_t excluded = static_cast<uint8_t>((attr_hidden | attr_system | attr_directory) & ~s.mask);
     const bool hidden = e.host_name[0] == '.';
     const size_t path_length = s.directory_length + e.dos_name.size() + (e.kind == kind_directory ? 1 : 0);
@@ -498,6 +501,8 @@ uint8_t dos_find_first(text_view directory, text_view name, uint8_t mask, const 
     s.mask = mask;
     s.request = request;
     __builtin_memcpy(s.pattern, pattern, sizeof s.pattern);
+    s.pattern_takes_all = true;
+    for (const char c : pattern) s.pattern_takes_all = s.pattern_takes_all && c == '?';
     s.directory_length = where.dos_length;
     s.is_root = where.depth == 0;
     s.drive = where.drive;
