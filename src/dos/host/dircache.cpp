@@ -118,6 +118,8 @@ void directories_changed(std::string_view host_dir)
     if (it != kept.end()) drop_kept(it);
 }
 
+void release_held_directory() { release_held(); }
+
 // --- Listings ------------------------------------------------------------------------
 
 uint8_t cached_listing(const std::string& host_dir, bool fresh, std::shared_ptr<const host_listing>& out,

@@ -21,7 +21,7 @@
 // --- The one invalidation ----------------------------------------------------
 
 // Names every directory: a change anywhere in the tree (a command run, the
-// drive map read again, the end of the process).
+// drive map read again).
 constexpr std::string_view any_directory{};
 
 // The entries of host_dir changed (one made, removed or renamed there), or,
@@ -33,6 +33,10 @@ constexpr std::string_view any_directory{};
 // closed. Enumerations in progress are not touched: each goes on over the
 // listing its find first read.
 void directories_changed(std::string_view host_dir);
+
+// At the end of the process: closes the directory held open, so that the
+// count of open descriptors leaves it out; nothing else is freed.
+void release_held_directory();
 
 // --- Listings --------------------------------------------------------------------
 

@@ -87,7 +87,7 @@ void dos_terminate(uint8_t code)
     console_restore_terminal();
     // The directories kept open go before the count of open descriptors.
     forget_all_searches();
-    directories_changed(any_directory);
+    release_held_directory();
     fault_report_at_exit(code);
     console_end_by_interrupt();
     _exit(code);
