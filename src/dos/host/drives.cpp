@@ -1,6 +1,6 @@
 // Drives over host directories: the map read from KOZ_DRIVE_A to KOZ_DRIVE_Z,
 // the current drive and directory taken from the working directory, and DOS
-// paths resolved back to host paths through the listings' DOS names.
+// paths taken apart (dircache.cpp resolves them to host directories).
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "dos/host/dircache.h"
 #include "dos/host/host.h"
 #ifdef KOZ_TEST_HOOKS
 #include "dos/host/host_test_hooks.h"
@@ -58,7 +59,7 @@ static bool lies_on(const std::string& dir, const std::string& root)
 bool host_load_configuration(std::string& problem)
 {
     forget_all_searches();
-    forget_all_listings();
+    directories_changed(any_directory);
     host_config.loaded = true;
     host_config.current_parts.clear();
     bool any_mapped = false;
@@ -246,48 +247,6 @@ uint16_t dos_directory_length(const dos_path& path, size_t count)
     size_t length = 3;
     for (size_t i = 0; i < count && i < path.parts.size(); ++i) length += path.parts[i].size() + 1;
     return static_cast<uint16_t>(length > 0xFFFF ? 0xFFFF : length);
-}
-
-// The directories resolved last, one for each level of the path: a walk
-// resolves every directory it enters, and each one's parent was resolved
-// just before it, so only the new last component is looked up.
-namespace {
-struct resolved_chain {
-    uint32_t epoch;  // listing_epoch() when it was resolved, 0 for none
-    uint8_t drive;
-    std::vector<std::string> parts;
-    std::vector<std::string> host_dirs;  // [i]: the host directory of the first i parts
-};
-resolved_chain last_resolved;
-}  // namespace
-
-uint8_t resolve_directory(const dos_path& path, size_t count, std::string& host_dir)
-{
-    if (count > path.parts.size()) count = path.parts.size();
-    resolved_chain& c = last_resolved;
-    size_t known = 0;
-    if (c.epoch == listing_epoch() && c.drive == path.drive && !c.host_dirs.empty())
-        while (known < count && known < c.parts.size() && c.parts[known] == path.parts[known]) ++known;
-    else
-        c.host_dirs.assign(1, host_config.drive_root[path.drive]);
-    c.epoch = 0;
-    c.drive = path.drive;
-    c.parts.resize(known);
-    c.host_dirs.resize(known + 1);
-    if (c.host_dirs[0].empty()) return dos_error_path_not_found;
-    std::shared_ptr<const host_listing> holder;
-    for (size_t i = known; i < count; ++i) {
-        const host_entry* e = look_up_component(c.host_dirs[i], path.parts[i], holder);
-        if (!e) {
-            c.epoch = listing_epoch();
-            return dos_error_path_not_found;
-        }
-        c.parts.push_back(path.parts[i]);
-        c.host_dirs.push_back(host_join(c.host_dirs[i], e->host_name));
-    }
-    c.epoch = listing_epoch();
-    host_dir = c.host_dirs[count];
-    return dos_ok;
 }
 
 uint8_t dos_current_drive()

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "dos/host/dircache.h"
 #include "dos/host/faults.h"
 #include "dos/host/host.h"
 #ifdef KOZ_TEST_HOOKS
@@ -211,11 +212,17 @@ uint8_t dos_env_commit(const parent_environment& env)
         written = false;
         e = errno;
     }
+    // The block's directory held the new file for a while, and the block is
+    // now that file (or, should the new one be removed below, as it was).
+    const size_t slash = file_block.path.rfind('/');
+    const std::string block_dir = slash == 0 ? std::string("/") : file_block.path.substr(0, slash);
     if (!written) {
         unlink(temporary.c_str());
+        directories_changed(block_dir);
         if (code != dos_ok) return code;
         code = dos_error_of(e);
         return code == dos_error_read_fault ? dos_error_write_fault : code;
     }
+    directories_changed(block_dir);
     return dos_ok;
 }

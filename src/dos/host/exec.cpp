@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "dos/host/dircache.h"
 #include "dos/host/faults.h"
 #include "dos/host/host.h"
 
@@ -68,7 +69,7 @@ uint8_t dos_execute(text_view program, text_view tail, uint16_t& return_word)
     if (started != 0) return dos_error_of(started);
 
     // The command may have changed any directory.
-    forget_all_listings();
+    directories_changed(any_directory);
     if (WIFEXITED(status))
         return_word = static_cast<uint16_t>(WEXITSTATUS(status) & 0xFF);
     else if (WIFSIGNALED(status))

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <csignal>
 
+#include "dos/host/dircache.h"
 #include "dos/host/faults.h"
 #include "dos/host/host.h"
 
@@ -45,61 +46,10 @@ struct file_target {
     std::string given;  // the last component as given, neither cut nor upper-cased
 };
 
-// The directory of the file found last, by the DOS text naming it (drive,
-// colon and backslash first, so that it never depends on a current
-// directory): a contents scan opens the files of one directory in turn, and
-// each then costs one look-up in its listing.
-namespace {
-struct found_directory {
-    uint32_t epoch;  // listing_epoch() when it was found, 0 for none
-    std::string dos_text;  // up to and including the last separator
-    std::string host_dir;
-    std::shared_ptr<const host_listing> listing;
-};
-found_directory last_found;
-
-bool is_path_separator(char c) { return c == '\\' || c == '/'; }
-}  // namespace
-
-// The entry of the directory found last that name leads to, or null.
-static const host_entry* entry_in_last_directory(text_view name, uint16_t& cut)
-{
-    cut = name.length;
-    while (cut > 0 && !is_path_separator(name.chars[cut - 1])) --cut;
-    if (last_found.epoch != listing_epoch() || cut == name.length || name.length > 255 ||
-        last_found.dos_text.size() != cut || last_found.dos_text.compare(0, cut, name.chars, cut) != 0)
-        return nullptr;
-    const std::string_view given(name.chars + cut, name.length - cut);
-    if (given == "." || given == "..") return nullptr;
-    return find_component(*last_found.listing, given);
-}
-
-static bool find_in_last_directory(text_view name, file_target& t)
-{
-    uint16_t cut;
-    const host_entry* e = entry_in_last_directory(name, cut);
-    if (!e) return false;
-    t.host_dir = last_found.host_dir;
-    t.entry = e;
-    t.holder = last_found.listing;
-    t.given.assign(name.chars + cut, name.length - cut);
-    return true;
-}
-
-static void remember_directory(text_view name, const file_target& t)
-{
-    uint16_t cut = name.length;
-    while (cut > 0 && !is_path_separator(name.chars[cut - 1])) --cut;
-    if (!t.entry || !t.holder || cut < 3 || name.chars[1] != ':' || !is_path_separator(name.chars[2])) return;
-    last_found.epoch = listing_epoch();
-    last_found.dos_text.assign(name.chars, cut);
-    last_found.host_dir = t.host_dir;
-    last_found.listing = t.holder;
-}
+static bool is_path_separator(char c) { return c == '\\' || c == '/'; }
 
 static uint8_t find_target(text_view name, file_target& t)
 {
-    if (find_in_last_directory(name, t)) return dos_ok;
     dos_path path;
     uint8_t error = parse_dos_path(name, path);
     if (error != dos_ok) return error;
@@ -108,7 +58,6 @@ static uint8_t find_target(text_view name, file_target& t)
     if (error != dos_ok) return error;
     t.given = path.parts.back();
     t.entry = look_up_component(t.host_dir, t.given, t.holder);
-    remember_directory(name, t);
     if (!t.entry) {
         // The directory itself may be what is missing.
         struct stat st;
@@ -159,15 +108,13 @@ uint8_t dos_open_read(text_view name, uint16_t& handle)
 {
     handle = 0;
     if (uint8_t fault; fault_fires(fault_open, fault)) return fault;
-    // The entry just delivered (the walk opens each file it scans) or a file
-    // of the directory found last costs one comparison or one look-up in its
-    // listing, and no path; any other name is resolved from its drive.
+    // The entry just delivered (the walk opens each file it scans) costs one
+    // comparison and no path; any other name is resolved from its drive.
     delivered_place place;
     const host_entry* entry = nullptr;
     const std::string* host_dir = nullptr;
     int directory_fd = -1;
     file_target t;
-    uint16_t cut;
     const bool delivered = delivered_entry(name, place);
     dos_device device = no_device;
     if (!delivered) {
@@ -187,9 +134,6 @@ uint8_t dos_open_read(text_view name, uint16_t& handle)
         entry = place.entry;
         host_dir = &place.listing->host_dir;
         directory_fd = place.directory_fd;
-    } else if ((entry = entry_in_last_directory(name, cut))) {
-        host_dir = &last_found.host_dir;
-        directory_fd = enumeration_directory_fd(*last_found.listing);
     } else {
         const uint8_t error = find_target(name, t);
         if (error != dos_ok) return error;
@@ -302,7 +246,9 @@ uint8_t dos_create(text_view name, uint16_t& handle)
         // host entry that merely lacks a DOS name of that spelling.
         if (!is_creatable_name(t.given)) return dos_error_path_not_found;
         fd = open(host_join(t.host_dir, t.given).c_str(), flags | O_EXCL, 0666);
-        forget_listing(t.host_dir);
+        // Made or not, the directory is not as kept: it has a new entry, or
+        // one the kept listing did not know took the name.
+        directories_changed(t.host_dir);
     }
     if (fd < 0) return dos_error_of(errno);
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "dos/host/dircache.h"
 #include "dos/host/faults.h"
 #include "dos/host/host.h"
 #include "support/wildcard.h"
@@ -155,13 +156,6 @@ struct search_slot {
 
 search_slot slots[search_slot_count];
 
-// The entry of a listing delivered last, for the open that usually follows.
-struct delivery {
-    uint8_t slot;
-    uint32_t generation;  // of the slot; 0 for none
-    const host_entry* entry;
-};
-delivery last_delivered;
 uint32_t last_generation;
 uint64_t use_clock;
 
@@ -277,7 +271,7 @@ bool deliver(const search_slot& s, uint8_t index, uint32_t position, search_reco
         return true;
     }
     const host_entry& e = s.listing->entries[position - 2];
-    last_delivered.generation = 0;
+    last_delivery.generation = 0;
     if (!s.pattern_takes_all) {
         fcb_form(e.dos_name, fcb);
         if (!fcb_matches(s.pattern, fcb)) return false;
@@ -310,7 +304,7 @@ bool deliver(const search_slot& s, uint8_t index, uint32_t position, search_reco
         }
     }
     set_name(r.entry, e.dos_name);
-    last_delivered = delivery{index, s.generation, &e};
+    last_delivery = delivery_note{index, s.generation, &e};
     return true;
 }
 
@@ -340,7 +334,7 @@ void forget_all_searches()
 
 bool delivered_entry(text_view name, delivered_place& out)
 {
-    const delivery& d = last_delivered;
+    const delivery_note& d = last_delivery;
     if (d.generation == 0 || slots[d.slot].generation != d.generation || !slots[d.slot].listing) return false;
     const search_slot& s = slots[d.slot];
     const std::string& directory = s.directory_text;
@@ -360,73 +354,6 @@ int enumeration_directory_fd(const host_listing& listing)
     return -1;
 }
 
-namespace {
-// Where find first enumerates: the host directory, and the drive, length of
-// the DOS directory text (8.3 form, trailing backslash included) and depth.
-struct enumerated_directory {
-    std::string host_dir;
-    uint8_t drive;
-    uint16_t dos_length;
-    size_t depth;
-    // The parent held open by its enumeration, -1 for none, and the host
-    // name in it: a walk opens each subdirectory from there.
-    int parent_fd;
-    std::string host_name;
-};
-
-// The directories find first was given last, one for each level below the
-// one it resolved from the drive: a walk gives each subdirectory as the text
-// of its parent and one more name, which then costs one look-up in the
-// parent's listing instead of a path resolved from the root.
-struct known_directory {
-    std::string text;  // as given, ending in a separator
-    enumerated_directory place;
-};
-std::vector<known_directory> known;
-uint32_t known_epoch;  // listing_epoch() when known was last right
-
-bool is_separator_char(char c) { return c == '\\' || c == '/'; }
-
-// A name with no separator that is no "." or "..": the last component as it stands.
-bool is_single_name(text_view name)
-{
-    if (name.length == 0) return false;
-    for (uint16_t i = 0; i < name.length; ++i)
-        if (is_separator_char(name.chars[i])) return false;
-    return !(name.chars[0] == '.' && (name.length == 1 || (name.length == 2 && name.chars[1] == '.')));
-}
-
-// The directory as a known one and one more name, found in the known one's
-// listing; false when it is not that (the caller resolves it from the drive).
-bool from_known_directory(text_view directory, enumerated_directory& out)
-{
-    if (known.empty() || known_epoch != listing_epoch() || directory.length == 0 ||
-        !is_separator_char(directory.chars[directory.length - 1]))
-        return false;
-    for (size_t k = known.size(); k-- > 0;) {
-        const std::string& text = known[k].text;
-        if (directory.length <= text.size() + 1 || text.compare(0, text.size(), directory.chars, text.size()) != 0)
-            continue;
-        const text_view rest(directory.chars + text.size(), static_cast<uint16_t>(directory.length - text.size() - 1));
-        if (!is_single_name(rest)) return false;
-        std::shared_ptr<const host_listing> holder;
-        const enumerated_directory& parent = known[k].place;
-        const host_entry* e = look_up_component(parent.host_dir, std::string_view(rest.chars, rest.length), holder);
-        if (!e) return false;
-        out.host_dir = host_join(parent.host_dir, e->host_name);
-        out.parent_fd = enumeration_directory_fd(*holder);
-        out.host_name = e->host_name;
-        out.drive = parent.drive;
-        out.dos_length = static_cast<uint16_t>(parent.dos_length + rest.length + 1);
-        out.depth = parent.depth + 1;
-        known.resize(k + 1);
-        known.push_back(known_directory{std::string(directory.chars, directory.length), out});
-        return true;
-    }
-    return false;
-}
-}  // namespace
-
 uint8_t dos_find_first(text_view directory, text_view name, uint8_t mask, const find_request& request,
                        search_record& r)
 {
@@ -434,13 +361,13 @@ uint8_t dos_find_first(text_view directory, text_view name, uint8_t mask, const 
     if (uint8_t fault; fault_fires(fault_find_first, fault)) return fault;
     if (directory.length + name.length > 255) return dos_error_path_not_found;
     // Kept from one call to the next, so that a walk allocates nothing here.
-    static enumerated_directory where;
+    static walk_place where;
     static char pattern[11];
     // The last component: a pattern, or a name, which is looked up as paths
     // are (find_component) and never cut to another entry's name.
-    const bool single_name = is_single_name(name);
+    const bool single_name = is_single_dos_name(name);
     std::string_view last;
-    if (single_name && from_known_directory(directory, where)) {
+    if (single_name && known_walk_place(directory, where)) {
         last = std::string_view(name.chars, name.length);
     } else {
         static std::string joined;
@@ -459,9 +386,9 @@ uint8_t dos_find_first(text_view directory, text_view name, uint8_t mask, const 
         where.parent_fd = -1;
         last = path.parts.back();
         // What the walk gives next builds on this directory.
-        known.clear();
-        if (single_name && directory.length > 0 && is_separator_char(directory.chars[directory.length - 1]))
-            known.push_back(known_directory{std::string(directory.chars, directory.length), where});
+        const bool ends_in_separator = directory.length > 0 && (directory.chars[directory.length - 1] == '\\' ||
+                                                                directory.chars[directory.length - 1] == '/');
+        begin_walk_places(directory, where, single_name && ends_in_separator);
     }
     const std::string& host_dir = where.host_dir;
     uint8_t error;
@@ -507,7 +434,6 @@ uint8_t dos_find_first(text_view directory, text_view name, uint8_t mask, const 
     s.is_root = where.depth == 0;
     s.drive = where.drive;
     s.directory_text.assign(directory.chars, directory.length);
-    known_epoch = listing_epoch();
     return continue_from(index, 0, r);
 }
 

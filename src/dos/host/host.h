@@ -63,9 +63,8 @@ struct dos_path {
 uint8_t parse_dos_path(text_view path, dos_path& out);
 // The length of the DOS text "D:\PART\...\PART\" of the first count parts.
 uint16_t dos_directory_length(const dos_path& path, size_t count);
-// The host directory of the first count parts of path. Error 3 when one of
-// them is not there.
-uint8_t resolve_directory(const dos_path& path, size_t count, std::string& host_dir);
+// The host directory of the first count parts of path: resolve_directory
+// (dircache.h).
 
 // host_dir joined with a host name.
 std::string host_join(const std::string& host_dir, const std::string& host_name);
@@ -152,8 +151,10 @@ struct host_listing {
 
 // Reads a host directory once. Returns a DOS error (3 when it is not there).
 // When at_directory is not -1, the directory is opened as at_name in the
-// directory open as at_directory (its parent), not by its whole path.
-uint8_t read_listing(const std::string& host_dir, std::shared_ptr<const host_listing>& out,
+// directory open as at_directory (its parent), not by its whole path. The
+// descriptor it was read through is left open in directory_fd, for the
+// caller to close or keep.
+uint8_t read_listing(const std::string& host_dir, std::shared_ptr<const host_listing>& out, int& directory_fd,
                      int at_directory = -1, const char* at_name = nullptr);
 // The entry with this DOS name, or null.
 const host_entry* find_dos_name(const host_listing& listing, std::string_view dos_name);
@@ -164,28 +165,8 @@ const host_entry* find_dos_name(const host_listing& listing, std::string_view do
 // never cut to one, so it names no entry but by its host name.
 const host_entry* find_component(const host_listing& listing, std::string_view given);
 
-// The listing of a host directory as last read, reading it when it is not kept
-// or when fresh is asked for. A few hundred directories are kept, least
-// recently used dropped first.
-uint8_t cached_listing(const std::string& host_dir, bool fresh, std::shared_ptr<const host_listing>& out,
-                       int at_directory = -1, const char* at_name = nullptr);
-// Looks a path component up in a host directory (find_component), reading
-// the directory again once when the kept listing does not hold it (the tree
-// may have changed).
-const host_entry* look_up_component(const std::string& host_dir, std::string_view given,
-                                    std::shared_ptr<const host_listing>& holder);
-// Forgets what is kept about one host directory, or about all of them.
-void forget_listing(const std::string& host_dir);
-void forget_all_listings();
-// A descriptor of host_dir for the caller to keep and close: the one of the
-// directory read last when that is host_dir (read_listing holds it open
-// until then), else a new one; -1 when it cannot be opened. Forgetting the
-// listing of the held directory, or release_held_directory, closes it.
-int take_directory_fd(const std::string& host_dir);
-void release_held_directory();
-// Changes whenever a kept listing is replaced or dropped, so that what was
-// derived from kept listings can tell that it may be out of date.
-uint32_t listing_epoch();
+// The listings kept between calls, and the one way to drop them when the
+// tree changes: dircache.h.
 
 // --- Find first / find next (find.cpp) ----------------------------------------
 

@@ -1,6 +1,5 @@
-// Host directories read once into listings of DOS names, and the few hundred
-// listings kept for resolving DOS paths without reading every directory on
-// the way again.
+// Host directories read once into listings of DOS names (dircache.cpp keeps
+// them), and entries looked up in a listing.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,8 +8,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <list>
-#include <unordered_map>
 
 #include "dos/host/host.h"
 
@@ -58,43 +55,10 @@ struct keyed {
     size_t index;
 };
 std::vector<keyed> order;
-
-// The directory read last, held open until an enumeration of it takes it
-// or another directory is read.
-struct held_directory {
-    std::string host_dir;
-    int fd = -1;
-};
-held_directory held;
-
-void hold_directory(const std::string& host_dir, int fd)
-{
-    release_held_directory();
-    held.host_dir = host_dir;
-    held.fd = fd;
-}
 }  // namespace
 
-void release_held_directory()
-{
-    if (held.fd >= 0) close(held.fd);
-    held.fd = -1;
-    held.host_dir.clear();
-}
-
-int take_directory_fd(const std::string& host_dir)
-{
-    if (held.fd >= 0 && held.host_dir == host_dir) {
-        const int fd = held.fd;
-        held.fd = -1;
-        held.host_dir.clear();
-        return fd;
-    }
-    return open(host_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-}
-
-uint8_t read_listing(const std::string& host_dir, std::shared_ptr<const host_listing>& out, int at_directory,
-                     const char* at_name)
+uint8_t read_listing(const std::string& host_dir, std::shared_ptr<const host_listing>& out, int& directory_fd,
+                     int at_directory, const char* at_name)
 {
     // The directory is read straight through getdents64: no status call and
     // no stream of its own, as a walk reads thousands of them.
@@ -120,7 +84,7 @@ uint8_t read_listing(const std::string& host_dir, std::shared_ptr<const host_lis
             read_kinds.push_back(kind_of(fd, name, e->d_type));
         }
     }
-    hold_directory(host_dir, fd);
+    directory_fd = fd;
 
     const bool names_clash = dos_names_for(read_names, read_dos_names);
     std::vector<std::string>& dos = read_dos_names;
@@ -193,84 +157,4 @@ const host_entry* find_component(const host_listing& listing, std::string_view g
             folded = &e;
     }
     return by_dos_name ? by_dos_name : folded;
-}
-
-// --- The kept listings ---------------------------------------------------------
-
-namespace {
-constexpr size_t kept_listing_capacity = 256;
-
-struct kept_listing {
-    std::shared_ptr<const host_listing> listing;
-    std::list<std::string>::iterator recency_place;
-};
-
-std::unordered_map<std::string, kept_listing> kept;
-std::list<std::string> recency;  // the kept directories, most recently used first
-uint32_t epoch = 1;  // raised whenever a kept listing is replaced or dropped
-
-void mark_used(kept_listing& k) { recency.splice(recency.begin(), recency, k.recency_place); }
-}  // namespace
-
-uint32_t listing_epoch() { return epoch; }
-
-uint8_t cached_listing(const std::string& host_dir, bool fresh, std::shared_ptr<const host_listing>& out,
-                       int at_directory, const char* at_name)
-{
-    const auto it = kept.find(host_dir);
-    if (it != kept.end() && !fresh) {
-        mark_used(it->second);
-        out = it->second.listing;
-        return dos_ok;
-    }
-    if (it != kept.end()) ++epoch;
-    const uint8_t error = read_listing(host_dir, out, at_directory, at_name);
-    if (error != dos_ok) {
-        if (it != kept.end()) {
-            recency.erase(it->second.recency_place);
-            kept.erase(it);
-        }
-        return error;
-    }
-    if (it != kept.end()) {
-        it->second.listing = out;
-        mark_used(it->second);
-        return dos_ok;
-    }
-    if (kept.size() >= kept_listing_capacity) {
-        kept.erase(recency.back());
-        recency.pop_back();
-    }
-    recency.push_front(host_dir);
-    kept.emplace(host_dir, kept_listing{out, recency.begin()});
-    return dos_ok;
-}
-
-const host_entry* look_up_component(const std::string& host_dir, std::string_view given,
-                                    std::shared_ptr<const host_listing>& holder)
-{
-    const bool was_kept = kept.count(host_dir) != 0;
-    if (cached_listing(host_dir, false, holder) != dos_ok) return nullptr;
-    if (const host_entry* e = find_component(*holder, given)) return e;
-    if (!was_kept || cached_listing(host_dir, true, holder) != dos_ok) return nullptr;
-    return find_component(*holder, given);
-}
-
-void forget_listing(const std::string& host_dir)
-{
-    if (held.host_dir == host_dir) release_held_directory();
-    const auto it = kept.find(host_dir);
-    if (it != kept.end()) {
-        recency.erase(it->second.recency_place);
-        kept.erase(it);
-    }
-    ++epoch;
-}
-
-void forget_all_listings()
-{
-    release_held_directory();
-    kept.clear();
-    recency.clear();
-    ++epoch;
 }
