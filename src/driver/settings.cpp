@@ -90,7 +90,7 @@ static void take_date()
     const int32_t rule = selector(n);
     if (rule < -2 || rule > 2) fail_with_message("Invalid option given for date inclusion"_v);
     search_options.date_mode = static_cast<date_rule>(rule);
-    if (!parse_filter_date(switch_text('D', false, true), search_options.filter_date))
+    if (!parse_filter_date(switch_text('D', false, true), search_options.date_mode, search_options.filter_date))
         fail_with_message("Date/Time format error"_v);
 }
 

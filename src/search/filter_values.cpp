@@ -53,7 +53,7 @@ static bool read_date_number(uint8_t n, text_view t, char separator, uint16_t li
     return true;
 }
 
-bool parse_filter_date(text_view t, date_time& d)
+bool parse_filter_date(text_view t, date_rule rule, date_time& d)
 {
     // month-day-year, or month-day-year-hour:minute:second.
     const uint8_t dash_words = word_count(t, char_set_of('-'));
@@ -74,7 +74,6 @@ bool parse_filter_date(text_view t, date_time& d)
         // Without a time the date stands for the start of its day when the
         // bound excludes what lies before it (on or after, before), and for
         // its end otherwise (on or before, after).
-        const date_rule rule = search_options.date_mode;
         const bool start_of_day =
             rule == date_rule::before || rule == date_rule::same_day || rule == date_rule::on_or_after;
         d.hour = start_of_day ? 0 : 23;

@@ -125,7 +125,9 @@ bool filespec_matches(text_view name, text_view filespec);
 // message the run halts with, for a letter that names no attribute or one
 // named twice; nothing is set then.
 bool parse_attribute_filter(text_view t, text<79>& message);
-bool parse_filter_date(text_view t, date_time& d);
+// The /D text as the date of the rule (which sets the time of day of a date
+// given without one); false for a text that is no date.
+bool parse_filter_date(text_view t, date_rule rule, date_time& d);
 uint8_t days_in_month(uint16_t month, uint16_t year);
 bool date_time_before(const date_time& a, const date_time& b);
 bool date_time_same(const date_time& a, const date_time& b, bool with_time);

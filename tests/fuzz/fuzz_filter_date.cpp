@@ -14,11 +14,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::start_input();
     if (size == 0) return 0;
     // The five /D numbers, -2 to 2.
-    search_options.date_mode = static_cast<date_rule>(data[0] % 5 - 2);
+    const date_rule rule = static_cast<date_rule>(data[0] % 5 - 2);
     const text_view t = fuzz::view_of(data + 1, size - 1, 255);
 
     date_time d{};
-    if (!parse_filter_date(t, d)) return 0;
+    if (!parse_filter_date(t, rule, d)) return 0;
 
     require(d.year >= 1979 && d.year <= 2500, "year out of range");
     require(d.month >= 1 && d.month <= 12, "month out of range");

@@ -239,10 +239,11 @@ const date_parse_case date_parse_cases[] = {
 TEST_F(SearchFilters, ParseFilterDate)
 {
     for (const date_parse_case& c : date_parse_cases) {
-        search_options.date_mode = c.date_mode;
+        // The rule given counts, not the one of the run's options.
+        search_options.date_mode = date_rule::none;
         search_options.filter_time_given = !c.time_given;
         date_time d{};
-        const bool ok = parse_filter_date(view_of(c.text), d);
+        const bool ok = parse_filter_date(view_of(c.text), c.date_mode, d);
         EXPECT_EQ(ok, c.ok) << c.text;
         if (!ok || !c.ok) continue;
         const date_time& e = c.expected;
@@ -301,7 +302,7 @@ TEST_F(SearchFilters, DatePassesPerDateNumber)
     };
     for (const auto& c : cases) {
         select_date_number(c.n);
-        ASSERT_TRUE(parse_filter_date("01-15-94"_v, search_options.filter_date));
+        ASSERT_TRUE(parse_filter_date("01-15-94"_v, search_options.date_mode, search_options.filter_date));
         for (int k = 0; k < 5; ++k)
             EXPECT_EQ(date_passes(entry_with(0, 0, stamps[k])), c.passes[k]) << "n " << c.n << " entry " << k;
     }
@@ -330,7 +331,7 @@ TEST_F(SearchFilters, DatePassesWithATimeOfDay)
     };
     for (const auto& c : cases) {
         select_date_number(c.n);
-        ASSERT_TRUE(parse_filter_date(view_of(c.text), search_options.filter_date)) << c.text;
+        ASSERT_TRUE(parse_filter_date(view_of(c.text), search_options.date_mode, search_options.filter_date)) << c.text;
         EXPECT_EQ(date_passes(entry_with(0, 0, c.stamp)), c.passes) << "n " << c.n << " " << c.text;
     }
 }
