@@ -42,20 +42,26 @@ constexpr uint8_t exit_output_gone = 141;
 // closed early, dos_error_broken_pipe): what follows could only be lost, so
 // nothing more is written to it, no warning is shown for it, and the run ends
 // with exit_output_gone through halt_with_code, so the log is closed in order.
-// Called after every write to standard output that the run goes on from; no
-// code at all where pipes cannot break.
+// Asked after every write to standard output that the run goes on from
+// (standard_output_gone below the driver, which passes the end up); no code
+// at all where pipes cannot break.
 [[noreturn]] void halt_output_gone();
+inline bool standard_output_gone()
+{
+    return dos_pipes_break && standard_output.error == dos_error_broken_pipe;
+}
 inline void halt_if_output_gone()
 {
-    if (dos_pipes_break && standard_output.error == dos_error_broken_pipe) halt_output_gone();
+    if (standard_output_gone()) halt_output_gone();
 }
 // The message and a line end on the screen, then halt_with_code(code).
 [[noreturn]] void halt_with_message(uint8_t code, text_view message);
 // halt_with_message(1, message).
 [[noreturn]] void fail_with_message(text_view message);
-// Reports an I/O error by action_code mod 10: 1 logs it, 2 halts with the
-// code, any other mode ignores it.
-void report_io_error(text_view procedure, text_view message, uint8_t code);
+// Reports an I/O error by action_code mod 10: 1 logs it, 2 shows it on the
+// screen and returns true, for the caller to end the run with the code (the
+// text halt_with_message would show), any other mode ignores it.
+[[nodiscard]] bool report_io_error(text_view procedure, text_view message, uint8_t code);
 
 // Log-level tests of action_code (never negative once the settings are built).
 bool log_actions();     // 10 or more: trace lines, drives, commands

@@ -83,16 +83,17 @@ static void build_io_error_text(text_view procedure, text_view message, uint8_t 
     out.append_char('"');
 }
 
-void report_io_error(text_view procedure, text_view message, uint8_t code)
+bool report_io_error(text_view procedure, text_view message, uint8_t code)
 {
     const int32_t mode = log_options.action_code % 10;
-    if (mode != 1 && mode != 2) return;
+    if (mode != 1 && mode != 2) return false;
     text<255> report;
     build_io_error_text(procedure, message, code, report);
     if (mode == 1) {
         channel_write(log_file, "Error - "_v);
         channel_write_line(log_file, report);
-    } else {
-        halt_with_message(code, report);
+        return false;
     }
+    channel_write_line(screen_output, report);
+    return true;
 }

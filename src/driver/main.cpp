@@ -45,6 +45,23 @@ void write_totals_block(totals_kind kind, const counter_pair& pair)
     write_log_rule();
 }
 
+// Carries out an end of the run. The normal end of a search, all searched or
+// a stop mode's own end (codes 0 and 18), first places the hit count (/I);
+// ESC's end carries code 1, whose halt shows "Halted by user".
+[[noreturn]] static void end_run(run_outcome outcome)
+{
+    const run_end end = end_of(outcome);
+    if (dos_pipes_break && end == run_end::output_gone) halt_output_gone();  // no code where pipes cannot break
+    if (end == run_end::search_done) place_hit_count();
+    halt_with_code(code_of(outcome));
+}
+
+// The end that the search passed up, if it is one.
+static void end_run_if_asked(run_outcome outcome)
+{
+    if (run_ends(outcome)) end_run(outcome);
+}
+
 // Every drive from C to Z that answers a find first on its root.
 static void search_all_drives()
 {
@@ -61,7 +78,7 @@ static void search_all_drives()
             channel_write_char(log_file, letter);
             channel_line_end(log_file);
         }
-        recurs_dir_search(search_options.start_path);
+        end_run_if_asked(recurs_dir_search(search_options.start_path));
         if (skip_requested && search_options.show_recursion) {
             clear_screen_line();
             channel_write(screen_output, "Drive "_v);
@@ -82,7 +99,7 @@ void koz_main()
     if (search_options.tree_mode == tree_scope::all_drives) {
         search_all_drives();
     } else {
-        recurs_dir_search(search_options.start_path);
+        end_run_if_asked(recurs_dir_search(search_options.start_path));
         if (log_statistics()) {
             if (search_options.tree_mode == tree_scope::subtree) write_totals_block(totals_tree, hit_counters.tree);
             if (search_options.tree_mode == tree_scope::drive) write_totals_block(totals_disk, hit_counters.disk);
@@ -91,12 +108,14 @@ void koz_main()
     // Stop mode next has passed its last hit only when the whole search (every
     // filespec, every drive) found no hit after it: a hit after it, wherever
     // it was, has already ended the run with code 0.
+    run_outcome searched = outcome_of(run_end::search_done, 0);
     if (next_reached && report_options.stop_mode == stop_rule::next) {
         (void)set_parent_variable(report_options.parent, report_options.env_name, text_view());
-        end_search(exit_next_passed_last);
+        searched = outcome_of(run_end::search_done, exit_next_passed_last);
+    } else if (report_options.stop_mode == stop_rule::next && last_placement_failed) {
+        // No hit equalled the start value: the variable must hold the last
+        // hit, or the next run would start from the same place again.
+        searched = outcome_of(run_end::code, exit_next_not_placed);
     }
-    // No hit equalled the start value: the variable must hold the last hit,
-    // or the next run would start from the same place again.
-    if (report_options.stop_mode == stop_rule::next && last_placement_failed) halt_with_code(exit_next_not_placed);
-    end_search(0);
+    end_run(searched);
 }

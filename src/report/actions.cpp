@@ -47,11 +47,11 @@ static constexpr uint8_t second_level_mask = 0xE7;
     channel_write_line(screen_output, ")"_v);
 }
 
-// Writes the line, places it and applies the stop mode; may end the run.
-static void report_line(text_view line)
+// Writes the line, places it and applies the stop mode, which may end the run.
+static run_outcome report_line(text_view line)
 {
     channel_write_line(standard_output, line);
-    halt_if_output_gone();
+    if (standard_output_gone()) return outcome_of(run_end::output_gone, exit_output_gone);
     if (report_options.env_on) {
         const env_set_outcome placed = place_parent_variable(report_options.parent, report_options.env_name, line);
         last_placement_failed = placed.result != env_set_done;
@@ -60,15 +60,17 @@ static void report_line(text_view line)
             // A next loop whose variable keeps its old value would run the
             // same step again for ever: when the hit that ends the run
             // cannot be placed, the run ends with a code of its own.
-            if (report_options.stop_mode == stop_rule::next && next_reached) halt_with_code(exit_next_not_placed);
+            if (report_options.stop_mode == stop_rule::next && next_reached)
+                return outcome_of(run_end::code, exit_next_not_placed);
         }
     }
-    if (report_options.stop_mode == stop_rule::first || next_reached) end_search(0);
+    if (report_options.stop_mode == stop_rule::first || next_reached) return outcome_of(run_end::search_done, 0);
     // env_current_value holds the whole start value (as many characters as a
     // hit line), so the full line is compared exactly and a next loop over
     // lines longer than 79 characters still advances.
     if (report_options.stop_mode == stop_rule::next && same_text(line, report_options.env_current_value))
         next_reached = true;
+    return run_goes_on;
 }
 
 [[gnu::noinline]] static void warn_command_too_long(text_view command)
@@ -84,13 +86,13 @@ static void report_line(text_view line)
 // The command for a hit, substituted within 255 characters, so that a doubled
 // "~~" stays one literal "~" wherever the hit line pushes it. False, after the
 // warning, when it is longer than a command tail can carry after "/c ": a
-// command is not run rather than run cut.
+// command is not run rather than run cut. An empty command is left to the
+// caller, which ends the run.
 [[gnu::noinline]] static bool build_command(text_view line, text<command_line_capacity>& exec_line)
 {
     text<255> substituted;
     substituted.assign(report_options.exec_command);
     substitute_pattern("~"_v, line, substituted);
-    if (substituted.empty()) fail_with_message("Exec program string too long or not present"_v);
     if (substituted.length > command_line_capacity) {
         warn_command_too_long(substituted.view().first(127));
         return false;
@@ -99,10 +101,14 @@ static void report_line(text_view line)
     return true;
 }
 
-void run_command(text_view line)
+run_outcome run_command(text_view line)
 {
     text<command_line_capacity> exec_line;
-    if (!build_command(line, exec_line)) return;
+    if (!build_command(line, exec_line)) return run_goes_on;
+    if (exec_line.empty()) {
+        channel_write_line(screen_output, "Exec program string too long or not present"_v);
+        return outcome_of(run_end::code, 1);
+    }
     if (report_options.exec_echo) {
         channel_write(screen_output, "Executing "_v);
         channel_write_line(screen_output, exec_line);
@@ -124,7 +130,7 @@ void run_command(text_view line)
             // and the log buffer is empty while the command runs (on DOS the
             // command may use its memory).
             channel_flush(standard_output);
-            halt_if_output_gone();
+            if (standard_output_gone()) return outcome_of(run_end::output_gone, exit_output_gone);
             channel_flush(log_file);
             error = dos_execute(program, tail, return_word);
             ++commands_run;
@@ -137,33 +143,29 @@ void run_command(text_view line)
         channel_line_end(log_file);
     }
     if (error != dos_ok) warn_command_not_started(error);
+    return run_goes_on;
 }
 
-void end_search(uint8_t code)
+void place_hit_count()
 {
-    if (report_options.count_on) {
-        text<15> count;
-        long_to_text(hit_count, count);
-        const env_set_outcome placed = place_parent_variable(report_options.parent, report_options.count_name, count);
-        if (placed.result != env_set_done) warn_environment_not_set(report_options.count_name, placed);
-    }
-    halt_with_code(code);
+    if (!report_options.count_on) return;
+    text<15> count;
+    long_to_text(hit_count, count);
+    const env_set_outcome placed = place_parent_variable(report_options.parent, report_options.count_name, count);
+    if (placed.result != env_set_done) warn_environment_not_set(report_options.count_name, placed);
 }
 
 report_option_values report_options{};  // {}: zeroed data, no start-up code
 hit_line_form report_hit_form;
 
-void process_hit(text_view directory, const dir_entry& entry)
+run_outcome process_hit(text_view directory, const dir_entry& entry)
 {
     ++hit_count;
     if (!output_redirected) clear_screen_line();
     text<127> line;
     format_hit_line(entry, directory, report_hit_form, line);
-    if (report_options.exec_on) {
-        run_command(line);
-        return;
-    }
-    report_line(line);
+    if (report_options.exec_on) return run_command(line);
+    return report_line(line);
 }
 
 // The filespec derived from the hit: the template's codes refer to the hit,
@@ -178,7 +180,7 @@ void process_hit(text_view directory, const dir_entry& entry)
     filespec.cut(dos_path_limit);
 }
 
-void process_hit_second_level(text_view directory, const dir_entry& entry)
+run_outcome process_hit_second_level(text_view directory, const dir_entry& entry)
 {
     ++hit_count;
     text<255> filespec;
@@ -194,11 +196,11 @@ void process_hit_second_level(text_view directory, const dir_entry& entry)
         // The found entry's own parts, the first-level hit's directory.
         text<127> line;
         format_hit_line(record.entry, directory, report_hit_form, line, true);
-        if (report_options.exec_on) {
-            run_command(line);  // once per hit, for its first found entry
-            return;
-        }
-        report_line(line);
+        // A command runs once per hit, for its first found entry.
+        if (report_options.exec_on) return run_command(line);
+        const run_outcome reported = report_line(line);
+        if (run_ends(reported)) return reported;
         error = dos_find_next(record);
     }
+    return run_goes_on;
 }

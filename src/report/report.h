@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "dos/dos.h"
+#include "support/run_end.h"
 #include "support/text.h"
 
 // The /O number: the predefined style of a hit line by the number given, or
@@ -103,13 +104,16 @@ extern bool next_reached;            // stop mode next: the start value's hit wa
 extern bool last_placement_failed;   // the variable could not be set to the latest hit line
 extern int32_t hit_count;            // the hits of this run, each counted once, second level or not
 
-// The normal end of a search, all searched or a stop mode's own end (codes 0
-// and 18): with /I the hit count goes to its variable, then the run halts.
-[[noreturn]] void end_search(uint8_t code);
+// With /I, the hit count to its variable (a warning when it cannot be set):
+// the normal end of a search, all searched or a stop mode's own end (codes 0
+// and 18), does this before the run halts.
+void place_hit_count();
 
-void process_hit(text_view directory, const dir_entry& entry);
-void process_hit_second_level(text_view directory, const dir_entry& entry);
-void run_command(text_view line);
+// What is done with a hit; a stop mode reached, standard output gone or an
+// empty command ends the run (returned, for the driver to carry out).
+run_outcome process_hit(text_view directory, const dir_entry& entry);
+run_outcome process_hit_second_level(text_view directory, const dir_entry& entry);
+run_outcome run_command(text_view line);
 
 // The calling process's environment block.
 void locate_parent_environment();

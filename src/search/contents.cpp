@@ -301,17 +301,19 @@ static void prepare_for(text_view search_text, bool case_sensitive)
     prepared_after = commands_run;
 }
 
-// "<what>file name for contents. ", cut to 255 characters, to the I/O error report.
-[[gnu::noinline]] static void report_contents_error(text_view what, text_view file_name, uint8_t code)
+// "<what>file name for contents. ", cut to 255 characters, to the I/O error
+// report; sets ends when the report ends the run.
+[[gnu::noinline]] static void report_contents_error(text_view what, text_view file_name, uint8_t code,
+                                                    run_outcome& ends)
 {
     text<255> message;
     message.assign(what);
     message.append(file_name);
     message.append(" for contents. "_v);
-    report_io_error("filescan_contents"_v, message, code);
+    if (report_io_error("filescan_contents"_v, message, code)) ends = outcome_of(run_end::code, code);
 }
 
-bool filescan_contents(text_view file_name, text_view search_text, bool case_sensitive)
+bool filescan_contents(text_view file_name, text_view search_text, bool case_sensitive, run_outcome& ends)
 {
     // The whole name is opened and reported: a name cut short could open a
     // different file.
@@ -319,7 +321,7 @@ bool filescan_contents(text_view file_name, text_view search_text, bool case_sen
     uint16_t handle = 0;
     const uint8_t open_code = dos_open_read(file_name, handle);
     if (open_code != dos_ok) {
-        report_contents_error("Cannot open: "_v, file_name, open_code);
+        report_contents_error("Cannot open: "_v, file_name, open_code, ends);
         return false;
     }
     // A name that is a device's (NUL.TXT, CON) opens the device, whose bytes
@@ -337,9 +339,10 @@ bool filescan_contents(text_view file_name, text_view search_text, bool case_sen
         // waiting until its end: the keyboard is looked at every 256 KiB.
         if (++reads == contents_reads_per_key_check) {
             reads = 0;
-            if (keyboard_asks_halt()) {
+            ends = check_keyboard();
+            if (run_ends(ends)) {
                 (void)dos_close(handle);
-                halt_with_code(1);
+                return false;
             }
         }
         uint16_t got = 0;
@@ -352,6 +355,6 @@ bool filescan_contents(text_view file_name, text_view search_text, bool case_sen
     }
     // Closed before the report: the report may end the run.
     (void)dos_close(handle);
-    if (read_code != dos_ok) report_contents_error("Cannot read: "_v, file_name, read_code);
+    if (read_code != dos_ok) report_contents_error("Cannot read: "_v, file_name, read_code, ends);
     return found;
 }

@@ -7,6 +7,7 @@
 
 #include "dos/dos.h"
 #include "support/limits.h"
+#include "support/run_end.h"
 #include "support/text.h"
 #include "support/types.h"
 #include "support/wildcard.h"
@@ -95,15 +96,15 @@ void write_count_lines(text_view files_label, text_view hits_label, text_view sk
 extern uint8_t walk_depth;  // nesting level of the current walk call, 0 outside a walk
 
 // Walks one directory (its full path, ending in a backslash) and, unless the
-// search is limited to one directory, every subdirectory below it.
-void recurs_dir_search(text_view directory);
+// search is limited to one directory, every subdirectory below it. A step
+// that ends the run (ESC, a stop mode, standard output gone, an I/O error
+// that halts) ends the walk at once, at every level, and its end is returned.
+run_outcome recurs_dir_search(text_view directory);
 
-// The keyboard check made on entering a directory and before every name
-// comparison: space with /R sets skip_requested, ESC halts with code 1.
-void check_keyboard();
-// The same check with the halt left to the caller, which has a file to
-// close first: true when the key taken was ESC.
-bool keyboard_asks_halt();
+// The keyboard check made on entering a directory, before every name
+// comparison and during a long contents scan: space with /R sets
+// skip_requested; ESC ends the run (run_halted_by_key), any other key does not.
+run_outcome check_keyboard();
 
 // True when a filter of the run reads the size, date and time or read-only
 // bit of an entry (/Z, /D, /N, /A with R), which it does only for an entry
@@ -111,12 +112,15 @@ bool keyboard_asks_halt();
 bool filters_read_details();
 // True when the entry passes the test chain for one of the filespecs. The
 // entry must carry its details when filters_read_details() is true and its
-// name passes a filespec.
-bool entry_is_hit(const dir_entry& entry, text_view directory);
+// name passes a filespec. The tests below take ends at go on; one that ends
+// the run (ESC, an I/O error whose report halts) sets it to that end and
+// gives false.
+bool entry_is_hit(const dir_entry& entry, text_view directory, run_outcome& ends);
 // One pass of the chain: name, attributes, date, size, contents.
-bool entry_passes_filters(const dir_entry& entry, text_view filespec, text_view directory);
-// The name-pattern match, position by position (the keyboard check first).
-bool filespec_matches(text_view name, text_view filespec);
+bool entry_passes_filters(const dir_entry& entry, text_view filespec, text_view directory, run_outcome& ends);
+// The name-pattern match, position by position (the keyboard check first:
+// ESC sets ends and gives false).
+bool filespec_matches(text_view name, text_view filespec, run_outcome& ends);
 // The same match without the keyboard check is name_matches_pattern
 // (support/wildcard.h), for tests and callers that poll.
 
@@ -151,5 +155,7 @@ bool parse_exclusions(text_view t, text<79>& message);
 // True when the name matches one of the exclusions.
 bool name_is_excluded(text_view name);
 
-// Contents filter: true when the file holds the search text.
-bool filescan_contents(text_view file_name, text_view search_text, bool case_sensitive);
+// Contents filter: true when the file holds the search text. ESC during the
+// scan, or an I/O error whose report halts, sets ends (the file closed) and
+// gives false.
+bool filescan_contents(text_view file_name, text_view search_text, bool case_sensitive, run_outcome& ends);

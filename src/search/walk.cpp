@@ -58,7 +58,6 @@ static void add_pair(counter_pair& sum, const counter_pair& counts)
     line.assign(search_options.recursion_text);
     substitute_pattern("~"_v, directory, line);
     channel_write_line(standard_output, line);
-    halt_if_output_gone();
 }
 
 static void show_directory(text_view directory)
@@ -91,7 +90,7 @@ static const find_request& walk_request()
     return request;
 }
 
-void recurs_dir_search(text_view directory)
+run_outcome recurs_dir_search(text_view directory)
 {
     uint16_t length = directory.length < sizeof walk_path ? directory.length : sizeof walk_path;
     if (directory.chars != walk_path)
@@ -99,67 +98,76 @@ void recurs_dir_search(text_view directory)
     const text_view here(walk_path, length);
 
     ++walk_depth;
-    check_keyboard();
-    if (skip_requested) {
-        --walk_depth;
-        return;
-    }
-    if (log_actions()) write_trace(") Entered recurs_dir_search "_v, here);
-    counter_pair counts{0, 0, 0};
-    bool first_hit_pending = true;
-    if (search_options.show_recursion) show_directory(here);
+    // ESC ends the run before the directory is read, and the space bar (with
+    // /R) leaves it unread. A step that ends the run, or the space bar, leaves
+    // the loop with error still dos_ok: the directory's totals and its exit
+    // trace are written only when its entries ran out.
+    run_outcome outcome = check_keyboard();
+    if (!run_ends(outcome) && !skip_requested) {
+        if (log_actions()) write_trace(") Entered recurs_dir_search "_v, here);
+        counter_pair counts{0, 0, 0};
+        bool first_hit_pending = true;
+        if (search_options.show_recursion) show_directory(here);
 
-    search_record record;
-    uint8_t error = dos_find_first(here, "*.*"_v, 0xFF, walk_request(), record);
-    while (error == dos_ok) {
-        dir_entry& entry = record.entry;
-        if (entry.name.length == 0 || entry.name.chars[0] == '.') {
-            error = dos_find_next(record);
-            continue;
-        }
-        // An excluded entry is no hit, and an excluded directory is not entered.
-        if (search_options.exclusion_count != 0 && name_is_excluded(entry.name)) {
-            if (log_statistics()) ++counts.skipped;
-            error = dos_find_next(record);
-            continue;
-        }
-        if (entry.attribute & attr_directory) {
-            // A subdirectory whose path would not fit is not entered; the
-            // platform never delivers one on DOS, where paths are far shorter.
-            if (search_options.tree_mode != tree_scope::directory && below_depth_limit() &&
-                length + entry.name.length + 1u <= sizeof walk_path) {
-                for (uint8_t i = 0; i < entry.name.length; ++i) walk_path[length + i] = entry.name.chars[i];
-                walk_path[length + entry.name.length] = '\\';
-                recurs_dir_search(text_view(walk_path, static_cast<uint16_t>(length + entry.name.length + 1)));
+        search_record record;
+        uint8_t error = dos_find_first(here, "*.*"_v, 0xFF, walk_request(), record);
+        while (error == dos_ok) {
+            dir_entry& entry = record.entry;
+            if (entry.name.length == 0 || entry.name.chars[0] == '.') {
+                error = dos_find_next(record);
+                continue;
             }
-            if (skip_requested) {
-                --walk_depth;
-                return;
+            // An excluded entry is no hit, and an excluded directory is not entered.
+            if (search_options.exclusion_count != 0 && name_is_excluded(entry.name)) {
+                if (log_statistics()) ++counts.skipped;
+                error = dos_find_next(record);
+                continue;
             }
+            if (entry.attribute & attr_directory) {
+                // A subdirectory whose path would not fit is not entered; the
+                // platform never delivers one on DOS, where paths are far shorter.
+                if (search_options.tree_mode != tree_scope::directory && below_depth_limit() &&
+                    length + entry.name.length + 1u <= sizeof walk_path) {
+                    for (uint8_t i = 0; i < entry.name.length; ++i) walk_path[length + i] = entry.name.chars[i];
+                    walk_path[length + entry.name.length] = '\\';
+                    outcome =
+                        recurs_dir_search(text_view(walk_path, static_cast<uint16_t>(length + entry.name.length + 1)));
+                    if (run_ends(outcome)) break;
+                }
+                if (skip_requested) break;
+            }
+            if (log_statistics()) ++counts.files;
+            const bool hit = entry_is_hit(entry, here, outcome);
+            if (run_ends(outcome)) break;
+            if (hit) {
+                if (log_statistics()) ++counts.hits;
+                if (first_hit_pending && search_options.recursion_text_on) {
+                    write_recursion_text(here);
+                    if (standard_output_gone()) {
+                        outcome = outcome_of(run_end::output_gone, exit_output_gone);
+                        break;
+                    }
+                }
+                outcome =
+                    report_options.second_level_on ? process_hit_second_level(here, entry) : process_hit(here, entry);
+                if (run_ends(outcome)) break;
+                first_hit_pending = false;
+            }
+            error = dos_find_next(record);
         }
-        if (log_statistics()) ++counts.files;
-        if (entry_is_hit(entry, here)) {
-            if (log_statistics()) ++counts.hits;
-            if (first_hit_pending && search_options.recursion_text_on) write_recursion_text(here);
-            if (report_options.second_level_on)
-                process_hit_second_level(here, entry);
-            else
-                process_hit(here, entry);
-            first_hit_pending = false;
-        }
-        error = dos_find_next(record);
-    }
 
-    if (log_statistics()) {
-        write_directory_statistics(here, counts);
-        hit_counters.directory = counts;
-        add_pair(hit_counters.tree, counts);
-        add_pair(hit_counters.disk, counts);
-        add_pair(hit_counters.grand, counts);
+        if (error != dos_ok && log_statistics()) {
+            write_directory_statistics(here, counts);
+            hit_counters.directory = counts;
+            add_pair(hit_counters.tree, counts);
+            add_pair(hit_counters.disk, counts);
+            add_pair(hit_counters.grand, counts);
+        }
+        if (error != dos_ok && log_actions())
+            write_trace(first_hit_pending ? ") Exiting recurs_dir_search (no hits): "_v
+                                          : ") Exiting recurs_dir_search (hits)   : "_v,
+                        here);
     }
-    if (log_actions())
-        write_trace(first_hit_pending ? ") Exiting recurs_dir_search (no hits): "_v
-                                      : ") Exiting recurs_dir_search (hits)   : "_v,
-                    here);
     --walk_depth;
+    return outcome;
 }

@@ -98,9 +98,20 @@ TEST(SearchNameMatch, KeyboardCheckDoesNotChangeTheResult)
 {
     // With no key waiting the check is silent and the match is the plain one.
     skip_requested = false;
-    EXPECT_TRUE(filespec_matches("README.TXT"_v, "*.txt"_v));
-    EXPECT_FALSE(filespec_matches("README"_v, "*.TXT"_v));
+    run_outcome ends = run_goes_on;
+    EXPECT_TRUE(filespec_matches("README.TXT"_v, "*.txt"_v, ends));
+    EXPECT_FALSE(filespec_matches("README"_v, "*.TXT"_v, ends));
     EXPECT_FALSE(skip_requested);
+    EXPECT_FALSE(run_ends(ends));
+}
+
+// entry_is_hit where nothing may end the run.
+bool is_hit(const dir_entry& e, text_view directory)
+{
+    run_outcome ends = run_goes_on;
+    const bool hit = entry_is_hit(e, directory, ends);
+    EXPECT_FALSE(run_ends(ends));
+    return hit;
 }
 
 dir_entry make_entry(const char* name, uint8_t attribute, int32_t size, uint32_t stamp)
@@ -148,11 +159,11 @@ TEST_F(SearchHitChain, AnyFilespecInOrderMakesAHit)
 {
     const dir_entry e = make_entry("REPORT.BAK", attr_archive, 10, pack_date_time(1994, 1, 15, 12, 0, 0));
     set_filespecs({"*.TXT", "*.BAK"});
-    EXPECT_TRUE(entry_is_hit(e, "C:\\"_v));
+    EXPECT_TRUE(is_hit(e, "C:\\"_v));
     set_filespecs({"*.TXT", "R*."});
-    EXPECT_FALSE(entry_is_hit(e, "C:\\"_v));
+    EXPECT_FALSE(is_hit(e, "C:\\"_v));
     search_options.filespec_count = 0;
-    EXPECT_FALSE(entry_is_hit(e, "C:\\"_v));
+    EXPECT_FALSE(is_hit(e, "C:\\"_v));
 }
 
 TEST_F(SearchHitChain, EveryTestOfTheChainCanReject)
@@ -160,21 +171,21 @@ TEST_F(SearchHitChain, EveryTestOfTheChainCanReject)
     const uint32_t stamp = pack_date_time(1994, 1, 15, 12, 0, 0);
     set_filespecs({"*.*"});
     // The default attribute text rejects hidden, system, volume and directory entries.
-    EXPECT_TRUE(entry_is_hit(make_entry("A.TXT", attr_archive | attr_read_only, 5, stamp), "C:\\"_v));
-    EXPECT_FALSE(entry_is_hit(make_entry("A.TXT", attr_hidden, 5, stamp), "C:\\"_v));
-    EXPECT_FALSE(entry_is_hit(make_entry("SUB", attr_directory, 0, stamp), "C:\\"_v));
+    EXPECT_TRUE(is_hit(make_entry("A.TXT", attr_archive | attr_read_only, 5, stamp), "C:\\"_v));
+    EXPECT_FALSE(is_hit(make_entry("A.TXT", attr_hidden, 5, stamp), "C:\\"_v));
+    EXPECT_FALSE(is_hit(make_entry("SUB", attr_directory, 0, stamp), "C:\\"_v));
 
     search_options.size_filter_on = true;
     search_options.size_limit = 6;
-    EXPECT_FALSE(entry_is_hit(make_entry("A.TXT", 0, 5, stamp), "C:\\"_v));
+    EXPECT_FALSE(is_hit(make_entry("A.TXT", 0, 5, stamp), "C:\\"_v));
     search_options.size_limit = -5;
-    EXPECT_TRUE(entry_is_hit(make_entry("A.TXT", 0, 5, stamp), "C:\\"_v));
+    EXPECT_TRUE(is_hit(make_entry("A.TXT", 0, 5, stamp), "C:\\"_v));
 
     search_options.date_mode = date_rule::on_or_after;
     search_options.filter_date = date_time{1994, 1, 16, 0, 0, 0};
-    EXPECT_FALSE(entry_is_hit(make_entry("A.TXT", 0, 5, stamp), "C:\\"_v));
+    EXPECT_FALSE(is_hit(make_entry("A.TXT", 0, 5, stamp), "C:\\"_v));
     search_options.filter_date = date_time{1994, 1, 15, 0, 0, 0};
-    EXPECT_TRUE(entry_is_hit(make_entry("A.TXT", 0, 5, stamp), "C:\\"_v));
+    EXPECT_TRUE(is_hit(make_entry("A.TXT", 0, 5, stamp), "C:\\"_v));
 }
 
 TEST_F(SearchHitChain, UnopenableFileIsReportedOncePerMatchingFilespec)
@@ -184,7 +195,7 @@ TEST_F(SearchHitChain, UnopenableFileIsReportedOncePerMatchingFilespec)
     search_options.contents_text.assign("needle"_v);
     set_filespecs({"*.TXT", "A*", "*.BAK"});
     const dir_entry e = make_entry("ABC.TXT", attr_archive, 5, pack_date_time(1994, 1, 15, 12, 0, 0));
-    EXPECT_FALSE(entry_is_hit(e, "C:\\KOZ-NO-SUCH-DIRECTORY\\"_v));
+    EXPECT_FALSE(is_hit(e, "C:\\KOZ-NO-SUCH-DIRECTORY\\"_v));
 
     const std::string log = logged();
     const std::string line = "Cannot open: C:\\KOZ-NO-SUCH-DIRECTORY\\ABC.TXT for contents. \"\r\n";
@@ -206,7 +217,7 @@ TEST_F(SearchHitChain, ContentsNameIsNotCut)
     set_filespecs({"*.*"});
     const std::string directory = "C:\\KOZ-NO-SUCH-DIRECTORY\\" + std::string(90, 'D') + "\\";
     const dir_entry e = make_entry("ABCDEFGH.TXT", 0, 5, 0);
-    EXPECT_FALSE(entry_is_hit(e, text_view(directory.data(), static_cast<uint16_t>(directory.size()))));
+    EXPECT_FALSE(is_hit(e, text_view(directory.data(), static_cast<uint16_t>(directory.size()))));
     const std::string message = "\"Cannot open: " + directory + "ABCDEFGH.TXT for contents. \"\r\n";
     EXPECT_NE(logged().find(message), std::string::npos) << logged();
 }
