@@ -302,33 +302,29 @@ static void prepare_for(text_view search_text, bool case_sensitive)
 }
 
 // "<what>file name for contents. ", cut to 255 characters, to the I/O error
-// report; sets ends when the report ends the run.
-[[gnu::noinline]] static void report_contents_error(text_view what, text_view file_name, uint8_t code,
-                                                    run_outcome& ends)
+// report: entry_missed, or the end of the run when the report halts.
+[[gnu::noinline]] static run_outcome report_contents_error(text_view what, text_view file_name, uint8_t code)
 {
     text<255> message;
     message.assign(what);
     message.append(file_name);
     message.append(" for contents. "_v);
-    if (report_io_error("filescan_contents"_v, message, code)) ends = outcome_of(run_end::code, code);
+    return report_io_error("filescan_contents"_v, message, code) ? outcome_of(run_end::code, code) : entry_missed;
 }
 
-bool filescan_contents(text_view file_name, text_view search_text, bool case_sensitive, run_outcome& ends)
+run_outcome filescan_contents(text_view file_name, text_view search_text, bool case_sensitive)
 {
     // The whole name is opened and reported: a name cut short could open a
     // different file.
     prepare_for(search_text, case_sensitive);
     uint16_t handle = 0;
     const uint8_t open_code = dos_open_read(file_name, handle);
-    if (open_code != dos_ok) {
-        report_contents_error("Cannot open: "_v, file_name, open_code, ends);
-        return false;
-    }
+    if (open_code != dos_ok) return report_contents_error("Cannot open: "_v, file_name, open_code);
     // A name that is a device's (NUL.TXT, CON) opens the device, whose bytes
     // are no file's contents and may never end: it is closed unread.
     if (dos_device_info(handle) & device_info_is_device) {
         (void)dos_close(handle);  // read only: nothing to lose
-        return false;
+        return entry_missed;
     }
     // An empty text is in every file that can be read.
     bool found = contents_match.length == 0;
@@ -339,10 +335,10 @@ bool filescan_contents(text_view file_name, text_view search_text, bool case_sen
         // waiting until its end: the keyboard is looked at every 256 KiB.
         if (++reads == contents_reads_per_key_check) {
             reads = 0;
-            ends = check_keyboard();
-            if (run_ends(ends)) {
+            const run_outcome key = check_keyboard();
+            if (run_ends(key)) {
                 (void)dos_close(handle);
-                return false;
+                return key;
             }
         }
         uint16_t got = 0;
@@ -355,6 +351,6 @@ bool filescan_contents(text_view file_name, text_view search_text, bool case_sen
     }
     // Closed before the report: the report may end the run.
     (void)dos_close(handle);
-    if (read_code != dos_ok) report_contents_error("Cannot read: "_v, file_name, read_code, ends);
-    return found;
+    if (read_code != dos_ok) return report_contents_error("Cannot read: "_v, file_name, read_code);
+    return found ? entry_hit : entry_missed;
 }

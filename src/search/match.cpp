@@ -4,15 +4,16 @@
 #include "search/search.h"
 #include "support/limits.h"
 
-bool entry_is_hit(const dir_entry& entry, text_view directory, run_outcome& ends)
+run_outcome entry_is_hit(const dir_entry& entry, text_view directory)
 {
     // Every filespec whose name test passes runs the whole chain again, so a
-    // file may be scanned once for each filespec that names it.
+    // file may be scanned once for each filespec that names it. A hit or an
+    // end of the run ends the loop.
     for (uint8_t k = 0; k < search_options.filespec_count && k < filespec_capacity; ++k) {
-        if (entry_passes_filters(entry, search_options.filespecs[k], directory, ends)) return true;
-        if (run_ends(ends)) return false;
+        const run_outcome verdict = entry_passes_filters(entry, search_options.filespecs[k], directory);
+        if (verdict != entry_missed) return verdict;
     }
-    return false;
+    return entry_missed;
 }
 
 bool filters_read_details()
@@ -26,28 +27,30 @@ bool filters_read_details()
 // for the file service fails to open, and is reported as far as a message holds.
 static char contents_file_name[255 + filespec_length];
 
-static bool contents_pass(const dir_entry& entry, text_view directory, run_outcome& ends)
+static run_outcome contents_pass(const dir_entry& entry, text_view directory)
 {
     uint16_t n = 0;
     for (uint16_t i = 0; i < directory.length && n < 255; ++i) contents_file_name[n++] = directory.chars[i];
     for (uint8_t i = 0; i < entry.name.length && i < filespec_length; ++i) contents_file_name[n++] = entry.name.chars[i];
     return filescan_contents(text_view(contents_file_name, n), search_options.contents_text,
-                             search_options.contents_case_sensitive, ends);
+                             search_options.contents_case_sensitive);
 }
 
-bool entry_passes_filters(const dir_entry& entry, text_view filespec, text_view directory, run_outcome& ends)
+run_outcome entry_passes_filters(const dir_entry& entry, text_view filespec, text_view directory)
 {
-    if (!filespec_matches(entry.name, filespec, ends)) return false;
-    if (!attributes_pass(entry)) return false;
-    if (!date_passes(entry)) return false;
-    if (!age_passes(entry)) return false;
-    if (!size_passes(entry)) return false;
-    if (search_options.contents_on && !contents_pass(entry, directory, ends)) return false;
-    return true;
+    const run_outcome named = filespec_matches(entry.name, filespec);
+    if (named != entry_hit) return named;
+    if (!attributes_pass(entry)) return entry_missed;
+    if (!date_passes(entry)) return entry_missed;
+    if (!age_passes(entry)) return entry_missed;
+    if (!size_passes(entry)) return entry_missed;
+    if (search_options.contents_on) return contents_pass(entry, directory);
+    return entry_hit;
 }
 
-bool filespec_matches(text_view name, text_view filespec, run_outcome& ends)
+run_outcome filespec_matches(text_view name, text_view filespec)
 {
-    ends = check_keyboard();
-    return !run_ends(ends) && name_matches_pattern(name, filespec);
+    const run_outcome key = check_keyboard();
+    if (run_ends(key)) return key;
+    return name_matches_pattern(name, filespec) ? entry_hit : entry_missed;
 }

@@ -110,17 +110,19 @@ run_outcome check_keyboard();
 // bit of an entry (/Z, /D, /N, /A with R), which it does only for an entry
 // whose name one of the filespecs names.
 bool filters_read_details();
-// True when the entry passes the test chain for one of the filespecs. The
+// The answers of the test chain: the entry passes (entry_hit), it does not
+// (entry_missed), or a test met an end of the run (ESC, an I/O error whose
+// report halts), which is returned instead.
+constexpr run_outcome entry_missed = run_goes_on;
+constexpr run_outcome entry_hit = outcome_of(run_end::go_on, 1);
+// Whether the entry passes the test chain for one of the filespecs. The
 // entry must carry its details when filters_read_details() is true and its
-// name passes a filespec. The tests below take ends at go on; one that ends
-// the run (ESC, an I/O error whose report halts) sets it to that end and
-// gives false.
-bool entry_is_hit(const dir_entry& entry, text_view directory, run_outcome& ends);
+// name passes a filespec.
+run_outcome entry_is_hit(const dir_entry& entry, text_view directory);
 // One pass of the chain: name, attributes, date, size, contents.
-bool entry_passes_filters(const dir_entry& entry, text_view filespec, text_view directory, run_outcome& ends);
-// The name-pattern match, position by position (the keyboard check first:
-// ESC sets ends and gives false).
-bool filespec_matches(text_view name, text_view filespec, run_outcome& ends);
+run_outcome entry_passes_filters(const dir_entry& entry, text_view filespec, text_view directory);
+// The name-pattern match, position by position, the keyboard check first.
+run_outcome filespec_matches(text_view name, text_view filespec);
 // The same match without the keyboard check is name_matches_pattern
 // (support/wildcard.h), for tests and callers that poll.
 
@@ -155,7 +157,7 @@ bool parse_exclusions(text_view t, text<79>& message);
 // True when the name matches one of the exclusions.
 bool name_is_excluded(text_view name);
 
-// Contents filter: true when the file holds the search text. ESC during the
-// scan, or an I/O error whose report halts, sets ends (the file closed) and
-// gives false.
-bool filescan_contents(text_view file_name, text_view search_text, bool case_sensitive, run_outcome& ends);
+// Contents filter: entry_hit when the file holds the search text, else
+// entry_missed, or the end of the run that ESC during the scan or an I/O
+// error whose report halts asks for (the file closed first).
+run_outcome filescan_contents(text_view file_name, text_view search_text, bool case_sensitive);

@@ -137,9 +137,8 @@ run_outcome recurs_dir_search(text_view directory)
                 if (skip_requested) break;
             }
             if (log_statistics()) ++counts.files;
-            const bool hit = entry_is_hit(entry, here, outcome);
-            if (run_ends(outcome)) break;
-            if (hit) {
+            outcome = entry_is_hit(entry, here);
+            if (outcome == entry_hit) {
                 if (log_statistics()) ++counts.hits;
                 if (first_hit_pending && search_options.recursion_text_on) {
                     write_recursion_text(here);
@@ -150,9 +149,9 @@ run_outcome recurs_dir_search(text_view directory)
                 }
                 outcome =
                     report_options.second_level_on ? process_hit_second_level(here, entry) : process_hit(here, entry);
-                if (run_ends(outcome)) break;
                 first_hit_pending = false;
             }
+            if (run_ends(outcome)) break;
             error = dos_find_next(record);
         }
 

@@ -15,7 +15,8 @@ enum class run_end : uint8_t {
 };
 
 // The way and the exit code in one 16-bit number (the way in the high byte),
-// so that every level returns it in a register; 0 is go on.
+// so that every level returns it in a register. The code of go on is 0, or
+// what a step that goes on tells its caller (the entry test: a hit).
 enum class run_outcome : uint16_t {};
 
 constexpr run_outcome outcome_of(run_end end, uint8_t code)
@@ -24,7 +25,7 @@ constexpr run_outcome outcome_of(run_end end, uint8_t code)
 }
 constexpr run_end end_of(run_outcome outcome) { return static_cast<run_end>(static_cast<uint16_t>(outcome) >> 8); }
 constexpr uint8_t code_of(run_outcome outcome) { return static_cast<uint8_t>(static_cast<uint16_t>(outcome)); }
-constexpr bool run_ends(run_outcome outcome) { return outcome != run_outcome{}; }
+constexpr bool run_ends(run_outcome outcome) { return end_of(outcome) != run_end::go_on; }
 
 constexpr run_outcome run_goes_on = outcome_of(run_end::go_on, 0);
 constexpr run_outcome run_halted_by_key = outcome_of(run_end::by_key, 1);

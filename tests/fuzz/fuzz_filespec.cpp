@@ -19,8 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const text_view name = fuzz::view_of(data + 1, split, 255);
     const text_view pattern = fuzz::view_of(data + 1 + split, size - 1 - split, 255);
 
-    run_outcome ends = run_goes_on;
-    require(filespec_matches(name, pattern, ends) == name_matches_pattern(name, pattern) && !run_ends(ends),
+    require(filespec_matches(name, pattern) == (name_matches_pattern(name, pattern) ? entry_hit : entry_missed),
             "the keyboard check changed the result");
 
     bool holds_star = false;

@@ -98,20 +98,17 @@ TEST(SearchNameMatch, KeyboardCheckDoesNotChangeTheResult)
 {
     // With no key waiting the check is silent and the match is the plain one.
     skip_requested = false;
-    run_outcome ends = run_goes_on;
-    EXPECT_TRUE(filespec_matches("README.TXT"_v, "*.txt"_v, ends));
-    EXPECT_FALSE(filespec_matches("README"_v, "*.TXT"_v, ends));
+    EXPECT_TRUE(filespec_matches("README.TXT"_v, "*.txt"_v) == entry_hit);
+    EXPECT_TRUE(filespec_matches("README"_v, "*.TXT"_v) == entry_missed);
     EXPECT_FALSE(skip_requested);
-    EXPECT_FALSE(run_ends(ends));
 }
 
 // entry_is_hit where nothing may end the run.
 bool is_hit(const dir_entry& e, text_view directory)
 {
-    run_outcome ends = run_goes_on;
-    const bool hit = entry_is_hit(e, directory, ends);
-    EXPECT_FALSE(run_ends(ends));
-    return hit;
+    const run_outcome verdict = entry_is_hit(e, directory);
+    EXPECT_TRUE(verdict == entry_hit || verdict == entry_missed) << static_cast<int>(verdict);
+    return verdict == entry_hit;
 }
 
 dir_entry make_entry(const char* name, uint8_t attribute, int32_t size, uint32_t stamp)
