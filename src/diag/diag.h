@@ -19,9 +19,10 @@ struct log_option_values {
 };
 extern log_option_values log_options;
 
-// Binds log_file to log_name with its 4096-byte buffer and creates it; when
-// that fails: "Logfile specified, cannot open." and the DOS error as exit code.
-void open_log_file();
+// Binds log_file to log_name with its 4096-byte buffer and creates it; the
+// DOS error when it cannot be created (the settings step then halts with
+// "Logfile specified, cannot open." and that error as exit code).
+[[nodiscard]] uint8_t open_log_file();
 // The exit procedure: re-installs the one before it, closes log_file.
 void close_log_on_exit();
 // Installs close_log_on_exit, keeping the procedure installed before it.

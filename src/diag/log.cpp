@@ -14,12 +14,12 @@ log_option_values log_options{};  // {}: zeroed data, no start-up code
 [[gnu::section(".transient")]] static char log_buffer[log_buffer_size];
 static exit_procedure exit_procedure_before;  // installed before close_log_on_exit
 
-void open_log_file()
+uint8_t open_log_file()
 {
     uint16_t handle = 0;
     const uint8_t error = dos_create(log_options.log_name, handle);
-    if (error != dos_ok) halt_with_message(error, "Logfile specified, cannot open."_v);
-    assign_handle_channel(log_file, handle, log_buffer, log_buffer_size, "\r\n"_v);
+    if (error == dos_ok) assign_handle_channel(log_file, handle, log_buffer, log_buffer_size, "\r\n"_v);
+    return error;
 }
 
 void close_log_on_exit()

@@ -251,7 +251,10 @@ void build_settings()
     log_options.log_name.assign(switch_text('L', false, true));
     log_options.log_name.cut(dos_path_limit);
     if (log_options.log_name.empty()) log_options.log_name.assign("KOZ.LOG"_v);
-    if (log_options.action_code > 0) open_log_file();
+    if (log_options.action_code > 0) {
+        const uint8_t error = open_log_file();
+        if (error != dos_ok) halt_with_message(error, "Logfile specified, cannot open."_v);
+    }
     // 18-20: report style, start path, recursion display.
     take_report_style();
     take_start_path();
