@@ -143,8 +143,12 @@ STEPS = [
     ("case", "D:\\KOZ.COM *.* /T1 /c=NEEDLE", "CASE.OUT"),
     ("nocase", "D:\\KOZ.COM *.* /T1 /C=needle", "NOCASE.OUT"),
 ]
-# Not in the table, for --only: KOZ's start and end alone (the root of C: only).
-EXTRA_STEPS = [("start", "D:\\KOZ.COM *.TXT", "START.OUT")]
+# Not in the table, for --only: KOZ's start and end alone (the root of C:
+# only), the style 7 listing (sizes and dates) and a second-level search (the
+# text files beside each document), to compare two builds of KOZ.COM.
+EXTRA_STEPS = [("start", "D:\\KOZ.COM *.TXT", "START.OUT"),
+               ("listing", "D:\\KOZ.COM *.TXT /T1 /O7", "LISTING.OUT"),
+               ("second", "D:\\KOZ.COM *.DOC /T1 /U=~d~p*.TXT", "SECOND.OUT")]
 
 TABLE = [
     # row text, step, the step it is compared with, what the ratio is of
@@ -194,6 +198,7 @@ def main():
     ap.add_argument("--timeout", type=int, default=1800)
     ap.add_argument("--only", help="the steps to run, by name, e.g. walk,name,start (no table, no checks)")
     ap.add_argument("--work", type=Path, default=TOP / "build", help="where the disk image is kept")
+    ap.add_argument("--keep", type=Path, help="a folder to copy the steps' outputs to (with --only)")
     opts = ap.parse_args()
 
     system, why = freedos.find_system(opts.freedos)
@@ -253,6 +258,8 @@ def main():
 
         times = durations(text("TIMES.TXT"))
         if opts.only:
+            if opts.keep:
+                shutil.copytree(out, opts.keep, dirs_exist_ok=True)
             for name, values in times.items():
                 print(f"{name}: least {min(values):.3f} s of {', '.join(f'{v:.3f}' for v in values)}")
             return 0
