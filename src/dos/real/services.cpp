@@ -18,16 +18,23 @@ static uint8_t error_of(const real_registers& r) { return r.carry ? static_cast<
 
 char asciiz_buffer[128];
 
+// String instructions do the copy and the search for a NUL (a walk makes a
+// name once per directory); DS and ES both address the data segment.
 bool make_asciiz(text_view first, text_view second)
 {
-    if (first.length + second.length >= sizeof asciiz_buffer) return false;
-    uint16_t n = 0;
-    for (uint16_t i = 0; i < first.length; ++i) asciiz_buffer[n++] = first.chars[i];
-    for (uint16_t i = 0; i < second.length; ++i) asciiz_buffer[n++] = second.chars[i];
+    const uint16_t n = static_cast<uint16_t>(first.length + second.length);
+    if (n >= sizeof asciiz_buffer) return false;
+    uint32_t di = offset_of(asciiz_buffer), si = offset_of(first.chars), cx = first.length;
+    asm volatile("rep movsb" : "+D"(di), "+S"(si), "+c"(cx) : : "memory");
+    si = offset_of(second.chars);
+    cx = second.length;
+    asm volatile("rep movsb" : "+D"(di), "+S"(si), "+c"(cx) : : "memory");
     asciiz_buffer[n] = 0;
-    for (uint16_t i = 0; i < n; ++i)
-        if (asciiz_buffer[i] == 0) return false;
-    return true;
+    // The first NUL must be the one that ends the name.
+    di = offset_of(asciiz_buffer);
+    cx = static_cast<uint32_t>(n) + 1;
+    asm volatile("repne scasb" : "+D"(di), "+c"(cx) : "a"(0) : "cc", "memory");
+    return cx == 0;
 }
 
 // Calls a service that takes the ASCIIZ name in DS:DX.
@@ -84,16 +91,28 @@ static uint8_t take_search_result(const real_registers& result, const find_area&
     e.date_time = static_cast<uint32_t>(area.date) << 16 | area.time;
     e.size = static_cast<int32_t>(area.size);
     // The name straight into the entry: at most 12 characters, to its NUL.
-    uint8_t n = 0;
-    for (char c; n < 12 && (c = area.name[n]) != 0; ++n) e.name.chars[n] = c;
-    e.name.length = n;
+    // The area holds 13 name bytes whatever the name's length, so all 12 are
+    // copied, as three words, and the length is found by a string scan.
+    static_assert(sizeof e.name.chars == 12 && sizeof area.name == 13, "DOS name fields");
+    for (uint8_t k = 0; k < 12; k = static_cast<uint8_t>(k + 4)) {
+        uint32_t word;
+        __builtin_memcpy(&word, area.name + k, sizeof word);
+        __builtin_memcpy(e.name.chars + k, &word, sizeof word);
+    }
+    uint32_t di = offset_of(area.name), cx = 12;
+    bool found;
+    asm("repne scasb" : "+D"(di), "+c"(cx), "=@ccz"(found) : "a"(0), "m"(area.name));
+    e.name.length = static_cast<uint8_t>(found ? 11 - cx : 12);
     return dos_ok;
 }
 
 // The find area holds every detail, so the request asks nothing more.
 uint8_t dos_find_first(text_view directory, text_view name, uint8_t mask, const find_request&, search_record& r)
 {
-    for (uint8_t& b : r.state) b = 0;
+    {
+        uint32_t di = offset_of(r.state), count = sizeof r.state;
+        asm volatile("rep stosb" : "+D"(di), "+c"(count) : "a"(0) : "memory");
+    }
     if (!make_asciiz(directory, name)) return dos_error_path_not_found;
     const find_area& area = search_area_of(r);
     real_registers regs{};
