@@ -155,7 +155,23 @@ static bool bios_key_ready()
     return !empty;
 }
 
-bool key_waiting() { return pending_scan_code != 0 || break_pressed() || bios_key_ready(); }
+// Asked before every name of a walk, so kept to a few instructions while no
+// key waits: the break flag read through CS, the keyboard buffer's head and
+// tail as one double word, the BIOS asked only when they differ.
+bool key_waiting()
+{
+    if (pending_scan_code != 0) return true;
+    char broke;
+    asm volatile("movb %%cs:real_break_pressed, %0" : "=q"(broke) : : "memory");
+    if (broke) return true;
+    uint32_t head_tail;
+    asm volatile("pushw %%es\n\tpushw $0x40\n\tpopw %%es\n\tmovl %%es:0x1a, %0\n\tpopw %%es"
+                 : "=r"(head_tail)
+                 :
+                 : "memory");
+    if ((head_tail & 0xFFFF) == head_tail >> 16) return false;
+    return bios_key_ready();
+}
 
 uint8_t read_key()
 {
