@@ -83,7 +83,7 @@ void channel_write(channel& c, text_view t)
             if (c.kind != channel_handle) return;
             uint16_t n = static_cast<uint16_t>(c.capacity - c.used);
             if (n > t.length - i) n = static_cast<uint16_t>(t.length - i);
-            for (uint16_t k = 0; k < n; ++k) c.buffer[c.used + k] = t.chars[i + k];
+            __builtin_memcpy(c.buffer + c.used, t.chars + i, n);
             c.used = static_cast<uint16_t>(c.used + n);
             i = static_cast<uint16_t>(i + n);
         }

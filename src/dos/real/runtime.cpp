@@ -1,14 +1,20 @@
 // The few library procedures the compiler may call on its own (block copies
-// and fills of records), for a program linked without any library.
+// and fills of records), for a program linked without any library. A copy
+// upwards is one string instruction (DS and ES are the program's segment).
 #include <cstddef>
+#include <cstdint>
 
 extern "C" {
 
+static void copy_up(void* to, const void* from, size_t n)
+{
+    uint32_t di = reinterpret_cast<uintptr_t>(to), si = reinterpret_cast<uintptr_t>(from), cx = n;
+    asm volatile("rep movsb" : "+D"(di), "+S"(si), "+c"(cx) : : "memory");
+}
+
 void* memcpy(void* to, const void* from, size_t n)
 {
-    unsigned char* t = static_cast<unsigned char*>(to);
-    const unsigned char* f = static_cast<const unsigned char*>(from);
-    while (n--) *t++ = *f++;
+    copy_up(to, from, n);
     return to;
 }
 
@@ -16,8 +22,8 @@ void* memmove(void* to, const void* from, size_t n)
 {
     unsigned char* t = static_cast<unsigned char*>(to);
     const unsigned char* f = static_cast<const unsigned char*>(from);
-    if (t < f) {
-        while (n--) *t++ = *f++;
+    if (t < f || t >= f + n) {
+        copy_up(to, from, n);
     } else {
         while (n--) t[n] = f[n];
     }
