@@ -203,8 +203,6 @@ void format_hit_line(const dir_entry& entry, text_view directory, const hit_line
     // A hit line holds at most 127 characters, whatever text receives it.
     text_ref out(line.chars, line.length, line.max < 127 ? line.max : 127);
     const text_view name = entry.name;
-    const uint8_t dot = dot_position(name);
-    const text_view bare_name = name.first(static_cast<uint16_t>(dot - 1));
     // Most styles are a part of the directory path followed by a part of the name.
     text_view head;
     text_view tail;
@@ -239,14 +237,14 @@ void format_hit_line(const dir_entry& entry, text_view directory, const hit_line
         dir_listing_line(entry, out);
         return;
     case hit_style::name_without_extension:
-        tail = bare_name;
+        tail = name.first(static_cast<uint16_t>(dot_position(name) - 1));
         break;
     case hit_style::extension_only:
-        tail = name.from(dot);
+        tail = name.from(dot_position(name));
         break;
     case hit_style::path_without_extension:
         head = directory;
-        tail = bare_name;
+        tail = name.first(static_cast<uint16_t>(dot_position(name) - 1));
         break;
     case hit_style::path_without_drive:  // a directory path always has one
         head = directory.from(2);
