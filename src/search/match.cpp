@@ -4,13 +4,21 @@
 #include "search/search.h"
 #include "support/limits.h"
 
+static run_outcome passes_after_name(const dir_entry& entry, text_view directory);
+
 run_outcome entry_is_hit(const dir_entry& entry, text_view directory)
 {
     // Every filespec whose name test passes runs the whole chain again, so a
     // file may be scanned once for each filespec that names it. A hit or an
-    // end of the run ends the loop.
+    // end of the run ends the loop. The name test (after the keyboard check,
+    // as filespec_matches makes it) is made here, with each filespec's
+    // pattern kept from entry to entry, and the rest of the chain called only
+    // for a name that passes.
     for (uint8_t k = 0; k < search_options.filespec_count && k < filespec_capacity; ++k) {
-        const run_outcome verdict = entry_passes_filters(entry, search_options.filespecs[k], directory);
+        const run_outcome key = check_keyboard();
+        if (run_ends(key)) return key;
+        if (!name_matches_kept_filespec(entry.name, search_options.filespecs[k], k)) continue;
+        const run_outcome verdict = passes_after_name(entry, directory);
         if (verdict != entry_missed) return verdict;
     }
     return entry_missed;
@@ -40,6 +48,12 @@ run_outcome entry_passes_filters(const dir_entry& entry, text_view filespec, tex
 {
     const run_outcome named = filespec_matches(entry.name, filespec);
     if (named != entry_hit) return named;
+    return passes_after_name(entry, directory);
+}
+
+// The chain after the name test.
+[[gnu::noinline]] static run_outcome passes_after_name(const dir_entry& entry, text_view directory)
+{
     if (!attributes_pass(entry)) return entry_missed;
     if (!date_passes(entry)) return entry_missed;
     if (!age_passes(entry)) return entry_missed;

@@ -1,8 +1,10 @@
 // The filespec match on any name and any pattern: it never reads beyond
-// either, the keyboard check before it changes nothing, "*" and "*.*" match
-// every name a directory can hold (none holds a "*", which the match would
-// take as a character before it takes it as a wildcard), and a name (cut to
-// 12 characters) matches itself as a pattern, in any case.
+// either, the keyboard check before it changes nothing, its shortcuts for
+// the common forms of pattern say what the position-by-position match says,
+// "*" and "*.*" match every name a directory can hold (none holds a "*",
+// which the match would take as a character before it takes it as a
+// wildcard), and a name (cut to 12 characters) matches itself as a pattern,
+// in any case.
 //
 // Input: the first byte splits the rest into the name and the pattern.
 #include "fuzz_support.h"
@@ -21,6 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     require(filespec_matches(name, pattern) == (name_matches_pattern(name, pattern) ? entry_hit : entry_missed),
             "the keyboard check changed the result");
+    require(name_matches_pattern(name, pattern) == stepwise_name_match(name, pattern),
+            "a shortcut of the match disagrees with the stepwise match");
 
     bool holds_star = false;
     for (uint16_t i = 0; i < name.length && i < 12; ++i) holds_star = holds_star || name[i] == '*';

@@ -85,6 +85,42 @@ const name_case name_cases[] = {
     {"?", "AB", false},
     // An empty pattern stands for ".*".
     {"", "A.TXT", false},
+    // "*.EXT" is the name's end: the first dot, then exactly the extension.
+    {"*.TXT", ".TXT", true},
+    {"*.TXT", "..TXT", false},
+    {"*.TXT", "A..TXT", false},
+    {"*.TXT", "A.B.TXT", false},
+    {"*.TXT", "A.TXT.", false},
+    {"*.TXT", "A.TXTX", false},
+    {"*.TXT", "TXT", false},
+    {"*.TXT", ".TX", false},
+    {"*.TXT", "ATXT", false},
+    {"*.TXT", "", false},
+    {"*.txt", "a.txt", false},
+    {"*.T", "A.T", true},
+    {"*.T", "AT", false},
+    {"*.T", ".T", true},
+    // Only the first 12 characters of the name count, there too.
+    {"*.TXT", "ABCDEFGH.TXTX", true},
+    {"*.TXT", "ABCDEFGHIJKL", false},
+    {"*.TXT", "ABCDEFGHIJ.TXT", false},
+    // A name beginning with "*" meets that "*" as a character first.
+    {"*.TXT", "*A.TXT", false},
+    {"*.TXT", "*.TXT", true},
+    {"*.*", "*A", false},
+    {"*.*", "*", true},
+    {"*.*", "", true},
+    // Patterns near those forms are matched position by position.
+    {"*.TX?", "A.TXX", true},
+    {"*.TX?", "A.TX", true},
+    {"A*.*", "ABC", true},
+    {"A*.*", "B.TXT", false},
+    {"*.", "README.", true},
+    {"*.", ".", true},
+    {"*.", "ABCDEFGHIJKL", false},
+    {"*.*.", "A.B", false},
+    {"*.?", "A", true},
+    {"*.T.T", "A.T.T", true},
 };
 
 TEST(SearchNameMatch, TableOfPatterns)
@@ -92,6 +128,25 @@ TEST(SearchNameMatch, TableOfPatterns)
     for (const name_case& c : name_cases)
         EXPECT_EQ(name_matches_pattern(view_of(c.name), view_of(c.pattern)), c.matches)
             << "pattern \"" << c.pattern << "\" name \"" << c.name << "\"";
+}
+
+// The common forms of pattern ("*.*", "*.EXT") are tested by shortcuts; each
+// must say what the position-by-position match says, for any name.
+TEST(SearchNameMatch, ShortcutsAgreeWithTheStepwiseMatch)
+{
+    const char* const patterns[] = {"*.*", "*", "*.TXT", "*.txt", "*.T", "*.TX?", "*.T*", "*.", "*..", "*.A.B",
+                                    "*.ABCDEFGHIJ", "*.ABCDEFGHIJK", "?.TXT", "A*.TXT", "**.TXT", ".TXT"};
+    const char* const names[] = {"",          ".",           "..",           "A",           "*",
+                                 "*A",        "*.TXT",       "A.TXT",        "A.txt",       ".TXT",
+                                 "TXT",       "A.B.TXT",     "A..TXT",       "A.TXT.",      "A.TX",
+                                 "A.TXTX",    "A.T",         "A.",           "AB.A.B",      "ABCDEFGH.TXT",
+                                 "ABCDEFGH.TXTX", "ABCDEFGHIJKL", "ABCDEFGHIJ.TXT", "A.ABCDEFGHIJ", ".ABCDEFGHIJ",
+                                 "\x82.TXT"};
+    for (const char* pattern : patterns)
+        for (const char* name : names)
+            EXPECT_EQ(name_matches_pattern(view_of(name), view_of(pattern)),
+                      stepwise_name_match(view_of(name), view_of(pattern)))
+                << "pattern \"" << pattern << "\" name \"" << name << "\"";
 }
 
 TEST(SearchNameMatch, KeyboardCheckDoesNotChangeTheResult)
@@ -160,6 +215,32 @@ TEST_F(SearchHitChain, AnyFilespecInOrderMakesAHit)
     set_filespecs({"*.TXT", "R*."});
     EXPECT_FALSE(is_hit(e, "C:\\"_v));
     search_options.filespec_count = 0;
+    EXPECT_FALSE(is_hit(e, "C:\\"_v));
+}
+
+// The walk keeps each filespec's pattern between entries: a filespec changed
+// in place, to the same length or another, and patterns made for other texts
+// in between (more than are kept) must never leave a stale one in use.
+TEST_F(SearchHitChain, AFilespecChangedInPlaceIsTestedAnew)
+{
+    const dir_entry e = make_entry("A.TXT", attr_archive, 5, pack_date_time(1994, 1, 15, 12, 0, 0));
+    set_filespecs({"*.TXT"});
+    EXPECT_TRUE(is_hit(e, "C:\\"_v));
+    search_options.filespecs[0].assign("*.TXX"_v);
+    EXPECT_FALSE(is_hit(e, "C:\\"_v));
+    search_options.filespecs[0].assign("A.*"_v);
+    EXPECT_TRUE(is_hit(e, "C:\\"_v));
+    search_options.filespecs[0].assign("B.*"_v);
+    EXPECT_FALSE(is_hit(e, "C:\\"_v));
+    for (const char* other : {"*.C", "*.H", "*.DOC", "X*.*", "*.LOG", "?.*"}) {
+        (void)name_matches_pattern("A.TXT"_v, view_of(other));
+        EXPECT_FALSE(is_hit(e, "C:\\"_v)) << other;
+    }
+    search_options.filespecs[0].assign("*.TXT"_v);
+    EXPECT_TRUE(is_hit(e, "C:\\"_v));
+    set_filespecs({"*.C", "*.H", "*.DOC", "*.LOG", "*.BAT", "*.TXT"});
+    EXPECT_TRUE(is_hit(e, "C:\\"_v));
+    search_options.filespecs[5].assign("*.INI"_v);
     EXPECT_FALSE(is_hit(e, "C:\\"_v));
 }
 
