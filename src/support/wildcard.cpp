@@ -66,7 +66,9 @@ uint8_t cut_length(text_view filespec)
     return static_cast<uint8_t>(filespec.length < filespec_length ? filespec.length : filespec_length);
 }
 
-const prepared_pattern& pattern_of(text_view filespec)
+// Seldom called while a walk runs (kept_pattern keeps what it made), so laid
+// out for size.
+[[gnu::cold]] const prepared_pattern& pattern_of(text_view filespec)
 {
     const uint8_t length = cut_length(filespec);
     for (const prepared_pattern& known : prepared) {

@@ -20,7 +20,7 @@ char asciiz_buffer[128];
 
 // String instructions do the copy and the search for a NUL (a walk makes a
 // name once per directory); DS and ES both address the data segment.
-bool make_asciiz(text_view first, text_view second)
+[[gnu::noinline]] bool make_asciiz(text_view first, text_view second)
 {
     const uint16_t n = static_cast<uint16_t>(first.length + second.length);
     if (n >= sizeof asciiz_buffer) return false;
