@@ -148,14 +148,22 @@ bool stepwise_match(text_view name, const prepared_pattern& pattern)
 
 bool prepared_match(text_view name, const prepared_pattern& pattern)
 {
-    // A name beginning with "*" is left to the stepwise match, which takes
-    // that "*" as the pattern's own character.
-    if (pattern.form == pattern_form::every_name && (name.length == 0 || name.chars[0] != '*')) return true;
+    const uint8_t cut = static_cast<uint8_t>(name.length < filespec_length ? name.length : filespec_length);
+    if (pattern.form == pattern_form::every_name) {
+        // A name holding a "*" is left to the stepwise match, which takes
+        // that "*" as the pattern's own character first.
+        const char* c = name.chars;
+        const char* const end = c + cut;
+        while (c != end && *c != '*') ++c;
+        if (c == end) return true;
+    }
     if (pattern.form == pattern_form::extension) {
         // The name's first 12 characters must end in the dot and the
         // extension, with no dot before that one. A name shorter than that
-        // never matches; it is left to the stepwise match, which says so.
-        const uint8_t cut = static_cast<uint8_t>(name.length < filespec_length ? name.length : filespec_length);
+        // never matches; it is left to the stepwise match, which says so. A
+        // "*" can only meet the pattern's first character (it takes the
+        // rest of the base part), so a name beginning with one is left to
+        // the stepwise match too.
         const uint8_t extension_length = static_cast<uint8_t>(pattern.length - pattern.dot);
         if (cut > extension_length && name.chars[0] != '*') {
             // From the end back to the dot, which the pattern holds too.

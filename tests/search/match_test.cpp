@@ -109,6 +109,10 @@ const name_case name_cases[] = {
     {"*.TXT", "*.TXT", true},
     {"*.*", "*A", false},
     {"*.*", "*", true},
+    {"*.*", "A.*X", false},
+    {"*", "A.*X", false},
+    {"*.*", "A.*", true},
+    {"*.*", "A*.X", true},
     {"*.*", "", true},
     // Patterns near those forms are matched position by position.
     {"*.TX?", "A.TXX", true},
@@ -141,7 +145,7 @@ TEST(SearchNameMatch, ShortcutsAgreeWithTheStepwiseMatch)
                                  "TXT",       "A.B.TXT",     "A..TXT",       "A.TXT.",      "A.TX",
                                  "A.TXTX",    "A.T",         "A.",           "AB.A.B",      "ABCDEFGH.TXT",
                                  "ABCDEFGH.TXTX", "ABCDEFGHIJKL", "ABCDEFGHIJ.TXT", "A.ABCDEFGHIJ", ".ABCDEFGHIJ",
-                                 "\x82.TXT"};
+                                 "A.*X",      "A.*",         "A*.X",         "A.T*T",       "\x82.TXT"};
     for (const char* pattern : patterns)
         for (const char* name : names)
             EXPECT_EQ(name_matches_pattern(view_of(name), view_of(pattern)),
