@@ -178,7 +178,7 @@ static inline uint8_t next_matched(const contents_matcher& m, uint8_t k, uint8_t
 // hold the text, or at or past fast_end.
 static inline uint32_t skip_run(const contents_matcher& m, const uint8_t* bytes, uint32_t p, uint32_t fast_end)
 {
-    const uint8_t* const shift = m.shift;
+    const uint32_t* const shift = m.shift;
     const uint8_t before = static_cast<uint8_t>(m.length - 2);
     const uint8_t spread = m.spread[before];
     const uint8_t key = m.key[before];
@@ -197,7 +197,7 @@ static inline uint32_t skip_run(const contents_matcher& m, const uint8_t* bytes,
         p += shift[bytes[p]];
         p += shift[bytes[p]];
         p += shift[bytes[p]];
-        const uint8_t d = shift[bytes[p]];
+        const uint32_t d = shift[bytes[p]];
         if (d == 0) {
             if (static_cast<uint8_t>(bytes[p - 1] | spread) == key &&
                 static_cast<uint8_t>(bytes[p - back] | spread_further) == key_further)
@@ -232,7 +232,7 @@ bool scan_contents_skip(contents_matcher& m, const uint8_t* bytes, uint16_t coun
     // window between, also one that reaches past the end of the bytes.
     // p: the place of the last byte of the window that begins where an
     // occurrence may begin (a place past the bytes when none fits).
-    const uint8_t* const shift = m.shift;
+    const uint32_t* const shift = m.shift;
     const uint32_t end = count;
     uint32_t p = i + (length - 1u);
     // Eight steps of at most length bytes from below fast_end stay within them.

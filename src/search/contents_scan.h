@@ -21,8 +21,10 @@ struct contents_matcher {
     // bytes, how far the window may move on (length for a byte the text does
     // not hold, 0 for its last character, in both cases when case is folded);
     // last_shift is how far it moves when the window ends in the last
-    // character but does not hold the text.
-    uint8_t shift[256];
+    // character but does not hold the text. Double words, so that a step of
+    // the scan on DOS is two instructions: the byte's load, and an add of
+    // its distance straight from the table.
+    uint32_t shift[256];
     uint8_t last_shift;
     // A window's byte j is text[j] when (byte | spread[j]) == key[j]: spread
     // is 20h for a letter whose case does not count (both cases pass), else 0.
