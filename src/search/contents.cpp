@@ -274,7 +274,7 @@ bool scan_contents_bytes(contents_matcher& m, const uint8_t* bytes, uint16_t cou
 // In a section of its own: the DOS build gives this memory to a command that
 // the program starts, since the buffer holds nothing between two scans.
 [[gnu::section(".transient")]] static uint8_t contents_buffer[contents_buffer_size];
-// The matcher too (its tables take a kilobyte): it is made again after a
+// The matcher too (its tables take two kilobytes): it is made again after a
 // command has run (commands_run, which the report counts).
 [[gnu::section(".transient")]] static contents_matcher contents_match;
 // The text and case the matcher was last prepared for: a walk scans every
