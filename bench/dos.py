@@ -61,14 +61,6 @@ def dos_name(rng, low, high):
     return rng.choice(LETTERS) + "".join(rng.choice(NAME_CHARS) for _ in range(rng.randint(low, high) - 1))
 
 
-def unique(taken, make):
-    while True:
-        name = make()
-        if name not in taken:
-            taken.add(name)
-            return name
-
-
 def plan_tree(profile):
     """The tree as data: directories (tuples of names) and files (path parts,
     size, needle kind None, 'exact' or 'other', needle offset, mtime)."""
@@ -79,7 +71,7 @@ def plan_tree(profile):
     names_in = {(): set()}
     for _ in range(n_dirs):
         parent = dirs[rng.choice(open_dirs)]
-        name = unique(names_in[parent], lambda: dos_name(rng, 2, 8))
+        name = treegen.unique(names_in[parent], lambda: dos_name(rng, 2, 8))
         d = parent + (name,)
         names_in[d] = set()
         dirs.append(d)
@@ -92,7 +84,7 @@ def plan_tree(profile):
         size = max(16, int(s * scale))
         d = dirs[rng.randrange(len(dirs))]
         ext = rng.choice(EXTENSIONS)
-        name = unique(names_in[d], lambda: dos_name(rng, 1, 8) + ("." + ext if ext else ""))
+        name = treegen.unique(names_in[d], lambda: dos_name(rng, 1, 8) + ("." + ext if ext else ""))
         needle, at = None, 0
         if rng.random() < needle_share:
             needle = "other" if rng.random() < 1 / 3 else "exact"

@@ -54,14 +54,6 @@ def long_name(rng):
     return rng.choice((" ", "-", "_")).join(words) + str(rng.randint(1, 99))
 
 
-def unique(rng, taken, make):
-    while True:
-        name = make()
-        if name not in taken:
-            taken.add(name)
-            return name
-
-
 def plan_tree(profile):
     """The tree as data: directories (path parts), files (path parts, size,
     needle kind: None, 'exact' or 'other-case', needle offset, mtime)."""
@@ -72,7 +64,7 @@ def plan_tree(profile):
     names_in = {(): set()}
     for _ in range(n_dirs):
         parent = dirs[rng.choice(depth_ok)]
-        name = unique(rng, names_in[parent],
+        name = treegen.unique(names_in[parent],
                       lambda: long_name(rng) if rng.random() < 0.15 else short_name(rng, NAME_CHARS, 2, 8))
         d = parent + (name,)
         names_in[d] = set()
@@ -94,9 +86,9 @@ def plan_tree(profile):
         d = dirs[rng.randrange(len(dirs))]
         ext = rng.choice(EXTENSIONS)
         if rng.random() < 0.1:
-            name = unique(rng, names_in[d], lambda: long_name(rng) + "." + ext)
+            name = treegen.unique(names_in[d], lambda: long_name(rng) + "." + ext)
         else:
-            name = unique(rng, names_in[d], lambda: short_name(rng, NAME_CHARS, 1, 8) + "." + ext)
+            name = treegen.unique(names_in[d], lambda: short_name(rng, NAME_CHARS, 1, 8) + "." + ext)
         needle, at = None, 0
         if size >= 64 and rng.random() < 0.01:
             needle = "other-case" if rng.random() < 0.3 else "exact"

@@ -12,6 +12,15 @@ import random
 from pathlib import Path
 
 
+def unique(taken: set, make) -> str:
+    """A name from make() that taken does not hold yet, added to it."""
+    while True:
+        name = make()
+        if name not in taken:
+            taken.add(name)
+            return name
+
+
 def corpus_of(words: tuple[str, ...], size: int, seed: int) -> bytes:
     """size bytes of words drawn from words, with a CR LF now and then."""
     rng = random.Random(seed)
