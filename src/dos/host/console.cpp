@@ -108,6 +108,18 @@ void on_interrupt(int signal_number)
     interrupt_requested = 1;
 }
 
+// The default action of signal_number, taken now: a handler of it, or a
+// blocked one, would otherwise keep it waiting.
+void raise_by_default(int signal_number)
+{
+    ::signal(signal_number, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal_number);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    raise(signal_number);
+}
+
 void on_fatal_signal(int signal_number)
 {
     console_restore_terminal();
@@ -121,12 +133,7 @@ void on_stop(int)
     console_restore_terminal();
     // Stopped at once by the default action, which the blocked signal would
     // otherwise wait for until this handler returned.
-    ::signal(SIGTSTP, SIG_DFL);
-    sigset_t stop;
-    sigemptyset(&stop);
-    sigaddset(&stop, SIGTSTP);
-    sigprocmask(SIG_UNBLOCK, &stop, nullptr);
-    raise(SIGTSTP);
+    raise_by_default(SIGTSTP);
     // Continued, or never stopped (an orphaned process group discards the
     // stop): the raw mode comes back either way.
     console_resume_terminal();
@@ -340,12 +347,7 @@ void console_end_by_interrupt()
         rlimit none{0, 0};
         setrlimit(RLIMIT_CORE, &none);
     }
-    ::signal(s, SIG_DFL);
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, s);
-    sigprocmask(SIG_UNBLOCK, &only, nullptr);
-    raise(s);
+    raise_by_default(s);
 }
 
 #ifdef KOZ_TEST_HOOKS
