@@ -46,11 +46,21 @@ constexpr uint16_t handle_standard_input = 0;
 constexpr uint16_t handle_standard_output = 1;
 constexpr uint16_t handle_standard_error = 2;
 
+// The size of a file, as the platform holds it: on DOS the unsigned 32-bit
+// number of the find area (a FAT32 file holds up to 4,294,967,295 bytes), on
+// the host the file system's 64-bit size. Everything that shows, compares or
+// reads a size (the size filter and its number, the report) uses this type.
+#ifdef KOZ_PLATFORM_HOST
+using file_size = uint64_t;
+#else
+using file_size = uint32_t;
+#endif
+
 // One directory entry as find first / find next deliver it.
 struct dir_entry {
     uint8_t attribute;
     uint32_t date_time;  // packed, date in the high word (support/types.h)
-    int32_t size;
+    file_size size;
     text<12> name;       // NAME.EXT, upper case
 };
 

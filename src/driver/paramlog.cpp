@@ -5,6 +5,7 @@
 #include "driver/driver.h"
 #include "report/report.h"
 #include "support/attributes.h"
+#include "support/strings.h"
 #include "dos/channel.h"
 #include "switches/switches.h"
 
@@ -192,9 +193,12 @@ void write_parameter_log()
     }
     if (o.size_filter_on) {
         write_empty_line();
-        put(o.size_limit > 0 ? "  -z, Size filter, equal or larger than "_v
-                                                 : "  -z, Size filter, equal or smaller than "_v);
-        channel_write_long(log_file, o.size_limit);
+        put(o.size_at_least ? "  -z, Size filter, equal or larger than "_v
+                            : "  -z, Size filter, equal or smaller than "_v);
+        text<21> bound;
+        if (!o.size_at_least && o.size_bound != 0) bound.append_char('-');
+        append_decimal(o.size_bound, bound);
+        put(bound);
         write_empty_line();
     }
 

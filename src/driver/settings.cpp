@@ -169,6 +169,18 @@ static int32_t take_bounded_number(char c, int32_t low, int32_t high)
     fail_with_message(message);
 }
 
+// The size filter (/Z): /Zn passes n bytes or more, /Z-n and /Z0 n bytes or
+// fewer, for any n a file's size can be.
+static void take_size_filter()
+{
+    search_option_values& o = search_options;
+    o.size_filter_on = true;
+    const number_form form = switch_magnitude('Z', false, o.size_bound);
+    if (form == number_form::too_large) fail_with_message("Invalid value for -z option"_v);
+    if (form != number_form::plus && form != number_form::minus) fail_with_message("/Z filter size not specified."_v);
+    o.size_at_least = form == number_form::plus && o.size_bound != 0;
+}
+
 // The age (/N): n days back from today's date, whose start is the bound.
 static void take_age()
 {
@@ -274,12 +286,7 @@ void build_settings()
         report_options.exec_echo = switch_number('X', false) == 1;
         if (o.control_char_syntax) decode_control_chars(report_options.exec_command);
     }
-    if (switch_given('Z', false)) {
-        o.size_filter_on = true;
-        o.size_limit = switch_number('Z', false);
-        if (o.size_limit == number_missing || o.size_limit == number_dash)
-            fail_with_message("/Z filter size not specified."_v);
-    }
+    if (switch_given('Z', false)) take_size_filter();
     // 25a-25d: age, exclusions, depth limit, the hit count's variable.
     take_age();
     if (switch_given('V', false) && !parse_exclusions(switch_text('V', false, true), message))

@@ -25,11 +25,11 @@ static void append_padded_right(text_ref out, text_view v, uint16_t width)
     if (v.length < width) append_blanks(out, static_cast<uint16_t>(width - v.length));
 }
 
-// The decimal form of value right-aligned in width characters (never cut).
-static void append_number_right(text_ref out, int32_t value, uint16_t width)
+// The decimal form of a size right-aligned in width characters (never cut).
+static void append_size_right(text_ref out, file_size value, uint16_t width)
 {
-    text<12> digits;
-    long_to_text(value, digits);
+    text<20> digits;
+    append_decimal(value, digits);
     if (digits.length < width) append_blanks(out, static_cast<uint16_t>(width - digits.length));
     out.append(digits);
 }
@@ -48,7 +48,7 @@ void fill_entry_parts(const dir_entry& entry, entry_parts& parts)
     parts.base_name.assign(name.first(static_cast<uint16_t>(dot - 1)).first(8));
     parts.extension.assign(name.from(dot).first(3));
     parts.size_text.clear();
-    append_number_right(parts.size_text, entry.size, 12);
+    append_size_right(parts.size_text, entry.size, 12);
 }
 
 void date_text(uint32_t packed, text_ref out)
@@ -124,7 +124,7 @@ void dir_listing_line(const dir_entry& entry, text_ref out)
     if (entry.attribute & attr_directory) {
         out.append(" <DIR>     "_v);
     } else {
-        append_number_right(out, entry.size, 10);
+        append_size_right(out, entry.size, 10);
         out.append_char(' ');
     }
     text<16> stamp;
@@ -231,7 +231,8 @@ void format_hit_line(const dir_entry& entry, text_view directory, const hit_line
         date_text(entry.date_time, out);
         return;
     case hit_style::size_only:
-        long_to_text(entry.size, out);
+        out.clear();
+        append_decimal(entry.size, out);
         return;
     case hit_style::listing_line:  // the directory-listing line
         dir_listing_line(entry, out);

@@ -64,7 +64,7 @@ extern report_option_values report_options;
 struct entry_parts {
     text<12> base_name;  // the name before its dot, at most 8 characters
     text<12> extension;  // up to 3 characters after the dot
-    text<12> size_text;  // the size, blank-padded on the left to 12
+    text<20> size_text;  // the size, blank-padded on the left to 12 (a longer one kept whole)
 };
 
 uint8_t dot_position(text_view name);  // from 1: the first dot of name + "."

@@ -17,12 +17,8 @@ bool attributes_pass(const dir_entry& entry)
 bool size_passes(const dir_entry& entry)
 {
     if (!search_options.size_filter_on) return true;
-    const int32_t limit = search_options.size_limit;
-    if (limit > 0) return entry.size >= limit;
-    // At most -limit bytes. -limit is formed unsigned, so that the most
-    // negative limit is 2^31 and not an overflow.
-    if (entry.size < 0) return true;
-    return static_cast<uint32_t>(entry.size) <= 0u - static_cast<uint32_t>(limit);
+    return search_options.size_at_least ? entry.size >= search_options.size_bound
+                                        : entry.size <= search_options.size_bound;
 }
 
 // --- Dates ---------------------------------------------------------------------

@@ -53,7 +53,8 @@ struct search_option_values {
     bool recursion_text_on;       // recursion_text is not empty
     tree_scope tree_mode;         // /T
     bool size_filter_on;          // /Z
-    int32_t size_limit;           // /Z
+    bool size_at_least;           // /Z n: at least n bytes; /Z-n and /Z0: at most n
+    file_size size_bound;         // /Z: n
     bool age_filter_on;           // /N given
     int32_t age_days;             // /N: n, from -36500 to 36500
     date_time age_bound;          // /N: 00:00:00 of the day |n| days before today

@@ -67,16 +67,9 @@ uint8_t last_position_of(char c, text_view t)
 
 void long_to_text(int32_t value, text_ref out)
 {
-    char digits[10];
-    uint8_t count = 0;
-    uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
-    do {
-        digits[count++] = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
     out.clear();
     if (value < 0) out.append_char('-');
-    while (count > 0) out.append_char(digits[--count]);
+    append_decimal(value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value), out);
 }
 
 // --- Pattern substitution --------------------------------------------------------

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "support/text.h"
 
@@ -58,6 +59,21 @@ word_result text_to_word(text_view t);
 
 // Decimal form, leading '-' for negative numbers, no blanks, no leading zeros.
 void long_to_text(int32_t value, text_ref out);
+
+// Appends the decimal form of an unsigned number of any width (a file size
+// is 32 bits on one platform and 64 on another), no blanks, no leading zeros.
+template <typename Unsigned>
+[[gnu::noinline]] void append_decimal(Unsigned value, text_ref out)
+{
+    static_assert(std::is_unsigned<Unsigned>::value, "a magnitude");
+    char digits[20];
+    uint8_t count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    while (count > 0) out.append_char(digits[--count]);
+}
 
 // Replaces every occurrence of pattern in t by replacement, a doubled pattern
 // standing for one literal copy; t is cut to its maximum as it grows, and the

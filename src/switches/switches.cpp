@@ -57,7 +57,8 @@ static void reset_switches()
         e.given = false;
         e.repeated = false;
         e.asked = false;
-        e.number = number_missing;
+        e.form = number_form::missing;
+        e.magnitude = 0;
     }
     pending_switch = 0;
     usage_was_requested = false;
@@ -96,6 +97,29 @@ static void store_quoted_parameter(text_view token)
 
 static bool is_number_char(unsigned char c) { return c == '-' || (c >= '0' && c <= '9'); }
 
+// A number written after a switch character: "-" alone, or an optional "-"
+// and decimal digits; anything else does not convert.
+static number_form read_switch_number(text_view t, file_size& magnitude)
+{
+    if (same_text(t, "-"_v)) return number_form::dash;
+    const bool negative = t.length != 0 && t[0] == '-';
+    uint16_t i = negative ? 1 : 0;
+    if (i == t.length) return number_form::missing;
+    constexpr file_size most = static_cast<file_size>(~file_size{0});
+    file_size value = 0;
+    bool too_large = false;
+    for (; i < t.length; ++i) {
+        const unsigned char c = t[i];
+        if (c < '0' || c > '9') return number_form::missing;
+        const file_size d = c - '0';
+        if (value > (most - d) / 10) too_large = true;
+        else value = value * 10 + d;
+    }
+    if (too_large) return number_form::too_large;
+    magnitude = value;
+    return negative ? number_form::minus : number_form::plus;
+}
+
 // One switch group: switch characters, each with an optional number written
 // straight after it. The tokenizer never keeps a "/" in a group, so the group
 // is a single word and needs no splitting.
@@ -125,12 +149,7 @@ static void parse_switch_group(text_view group)
         const text_view number_text = text_view(group.chars + number_start, static_cast<uint16_t>(q - number_start))
                                           .first(number_text_capacity);
         if (number_text.empty() || e.repeated) continue;
-        if (same_text(number_text, "-"_v)) {
-            e.number = number_dash;
-        } else {
-            const long_result r = text_to_long(number_text);
-            if (r.ok) e.number = r.value;
-        }
+        e.form = read_switch_number(number_text, e.magnitude);
     }
 }
 
@@ -285,7 +304,28 @@ bool switch_given(char c, bool case_sensitive) { return answering_entry(c, case_
 int32_t switch_number(char c, bool case_sensitive)
 {
     const switch_entry* e = answering_entry(c, case_sensitive);
-    return e ? e->number : number_absent;
+    if (!e) return number_absent;
+    switch (e->form) {
+    case number_form::dash:
+        return number_dash;
+    case number_form::plus:
+        if (e->magnitude <= 2147483647u) return static_cast<int32_t>(e->magnitude);
+        break;
+    case number_form::minus:
+        if (e->magnitude <= 2147483648u) return static_cast<int32_t>(0u - static_cast<uint32_t>(e->magnitude));
+        break;
+    default:
+        break;
+    }
+    return number_missing;
+}
+
+number_form switch_magnitude(char c, bool case_sensitive, file_size& magnitude)
+{
+    const switch_entry* e = answering_entry(c, case_sensitive);
+    if (!e) return number_form::missing;
+    magnitude = e->magnitude;
+    return e->form;
 }
 
 // t without one pair of enclosing double quotes, when strip_quotes and t has them.

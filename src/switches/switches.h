@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "dos/dos.h"
 #include "support/limits.h"
 #include "support/text.h"
 
@@ -14,11 +15,23 @@ constexpr int32_t number_missing = -2147483647 - 1;  // given without a number, 
 constexpr int32_t number_dash = -2147483647;         // given with a bare "-"
 constexpr int32_t number_absent = -2147483646;       // switch_number of a switch not given
 
+// How a switch's number was written. A number is read as a sign and a
+// magnitude as wide as a file size, so that a size filter takes any size the
+// platform can hold; switch_number gives it as a signed 32-bit number.
+enum class number_form : uint8_t {
+    missing,    // no number, or one that does not convert
+    dash,       // a bare "-"
+    too_large,  // digits beyond what a file_size holds
+    plus,
+    minus,
+};
+
 struct switch_entry {
     bool given;
     bool repeated;
     bool asked;
-    int32_t number;
+    number_form form;
+    file_size magnitude;  // with plus and minus
     char* text;          // heap copy owned by the parser, or null
     uint8_t text_length;
 };
@@ -41,7 +54,12 @@ char parse_switches(text_view t, bool reset);
 void release_switch_texts();
 
 bool switch_given(char c, bool case_sensitive);
+// The number as a signed 32-bit number: number_dash, number_absent, or
+// number_missing also for a number outside -2147483648 to 2147483647.
 int32_t switch_number(char c, bool case_sensitive);
+// The number as written: its form (missing for a switch not given) and, for
+// plus and minus, its magnitude.
+number_form switch_magnitude(char c, bool case_sensitive, file_size& magnitude);
 // A view of the parser's own copy, valid until the next parse.
 text_view switch_text(char c, bool case_sensitive, bool strip_quotes);
 uint8_t parameter_count();

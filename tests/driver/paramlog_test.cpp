@@ -185,19 +185,31 @@ const group_case group_cases[] = {
      "  -x, Execution: \r\n   * command = type ~\r\n"},
     {"size at least", "/Z100 /L20", [](search_option_values& o) {
          o.size_filter_on = true;
-         o.size_limit = 100;
+         o.size_at_least = true;
+         o.size_bound = 100;
      },
      "\r\n\r\n  -z, Size filter, equal or larger than 100\r\n\r\nend"},
     {"size at most, with its minus sign", "/Z-4097 /L20", [](search_option_values& o) {
          o.size_filter_on = true;
-         o.size_limit = -4097;
+         o.size_bound = 4097;
      },
      "  -z, Size filter, equal or smaller than -4097\r\n"},
     {"size zero is at most", "/Z0 /L20", [](search_option_values& o) {
          o.size_filter_on = true;
-         o.size_limit = 0;
+         o.size_bound = 0;
      },
      "  -z, Size filter, equal or smaller than 0\r\n"},
+    {"size beyond 32-bit signed numbers", "/Z3000000000 /L20", [](search_option_values& o) {
+         o.size_filter_on = true;
+         o.size_at_least = true;
+         o.size_bound = 3000000000u;
+     },
+     "  -z, Size filter, equal or larger than 3000000000\r\n"},
+    {"size at most beyond 32-bit signed numbers", "/Z-4294967295 /L20", [](search_option_values& o) {
+         o.size_filter_on = true;
+         o.size_bound = 4294967295u;
+     },
+     "  -z, Size filter, equal or smaller than -4294967295\r\n"},
 };
 
 TEST(ParameterLog, OptionalGroups)

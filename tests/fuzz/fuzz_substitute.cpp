@@ -61,7 +61,7 @@ void fuzz_template(FuzzedDataProvider& in)
     dir_entry entry{};
     entry.attribute = in.ConsumeIntegral<uint8_t>();
     entry.date_time = in.ConsumeIntegral<uint32_t>();
-    entry.size = in.ConsumeIntegral<int32_t>();
+    entry.size = in.ConsumeIntegral<file_size>();
     const uint8_t max = in.ConsumeIntegral<uint8_t>();
     const bool second_level = in.ConsumeBool();
     entry.name.assign(view_of(in.ConsumeRandomLengthString(12)));
@@ -71,8 +71,12 @@ void fuzz_template(FuzzedDataProvider& in)
 
     entry_parts parts;
     fill_entry_parts(entry, parts);
-    require(parts.base_name.length <= 8 && parts.extension.length <= 3 && parts.size_text.length == 12,
-            "the parts of a name are too long");
+    text<20> digits;
+    append_decimal(entry.size, digits);
+    require(parts.base_name.length <= 8 && parts.extension.length <= 3 &&
+                parts.size_text.length == (digits.length > 12 ? digits.length : 12) &&
+                same_text(parts.size_text.view().from(static_cast<uint16_t>(parts.size_text.length - digits.length)), digits),
+            "the parts of an entry are not as long as they should be");
     {
         heap_text out(max);
         expand_template(view_of(templ).first(255), entry, view_of(directory), parts, out.ref());

@@ -11,7 +11,7 @@
 namespace {
 
 
-dir_entry make_entry(const char* name, int32_t size, uint32_t stamp, uint8_t attribute)
+dir_entry make_entry(const char* name, file_size size, uint32_t stamp, uint8_t attribute)
 {
     dir_entry e{};
     e.name.assign(view_of(name));
@@ -71,6 +71,32 @@ TEST_F(ReportFormat, WorkedExampleInEveryStyle)
     for (const auto& c : cases) EXPECT_EQ(line(report_txt(), "C:\\WORK\\SRC\\", c.style), c.expected) << int(c.style);
     EXPECT_EQ(custom(report_txt(), "C:\\WORK\\SRC\\", "~d|~p|~f|~e|~z|~c|~t|~a"),
               "C:|\\WORK\\SRC\\|REPORT|TXT|        4096|03/07/94| 9:05:04|RhsvdAm");
+}
+
+// Sizes are unsigned and kept whole: a FAT32 file of 2 GiB to 4 GiB - 1 (and a
+// larger host file) is shown as its number of bytes, never negative or cut.
+TEST_F(ReportFormat, SizesBeyondTwoGigabytes)
+{
+    const struct {
+        file_size size;
+        const char* size_only;
+        const char* listing;
+        const char* template_field;
+    } cases[] = {
+        {2147483648u, "2147483648", "BIG      DAT2147483648 03-07-94  09:05a", "  2147483648"},
+        {3000000000u, "3000000000", "BIG      DAT3000000000 03-07-94  09:05a", "  3000000000"},
+        {4294967295u, "4294967295", "BIG      DAT4294967295 03-07-94  09:05a", "  4294967295"},
+        {5000000000u, "5000000000", "BIG      DAT5000000000 03-07-94  09:05a", "  5000000000"},
+        {999999999999u, "999999999999", "BIG      DAT999999999999 03-07-94  09:05a", "999999999999"},
+        {18446744073709551615u, "18446744073709551615", "BIG      DAT18446744073709551615 03-07-94  09:05a",
+         "18446744073709551615"},
+    };
+    for (const auto& c : cases) {
+        const dir_entry big = make_entry("BIG.DAT", c.size, pack_date_time(1994, 3, 7, 9, 5, 4), 0x20);
+        EXPECT_EQ(line(big, "C:\\", hit_style::size_only), c.size_only);
+        EXPECT_EQ(line(big, "C:\\", hit_style::listing_line), c.listing);
+        EXPECT_EQ(custom(big, "C:\\", "~z"), c.template_field);
+    }
 }
 
 TEST_F(ReportFormat, NameWithoutDotAndDirectoryEntry)

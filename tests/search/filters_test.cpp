@@ -13,7 +13,7 @@
 namespace {
 
 
-dir_entry entry_with(uint8_t attribute, int32_t size, uint32_t stamp)
+dir_entry entry_with(uint8_t attribute, file_size size, uint32_t stamp)
 {
     dir_entry e{};
     e.name.assign("A.TXT"_v);
@@ -130,37 +130,50 @@ TEST_F(SearchFilters, AttributeTextErrorsAreRefusedWithTheirMessage)
 
 // --- Size ----------------------------------------------------------------------
 
+// /Zn passes n bytes or more; /Z-n and /Z0 pass n bytes or fewer. Sizes are
+// unsigned: a file of 2 GiB or more is no negative number (FAT32 holds up to
+// 4 GiB - 1, the host more).
 struct size_case {
-    int32_t limit;
-    int32_t size;
+    bool at_least;
+    file_size bound;
+    file_size size;
     bool passes;
 };
 
 const size_case size_cases[] = {
-    {100, 99, false},
-    {100, 100, true},
-    {100, 2147483647, true},
-    {-100, 100, true},
-    {-100, 101, false},
-    {-100, 0, true},
-    {0, 0, true},
-    {0, 1, false},
-    {1, 0, false},
-    {-1, 2, false},
-    {-2147483647 - 1, 2147483647, true},
-    {100, -5, false},
-    {-100, -5, true},
+    {true, 100, 99, false},
+    {true, 100, 100, true},
+    {true, 100, 2147483647, true},
+    {false, 100, 100, true},
+    {false, 100, 101, false},
+    {false, 100, 0, true},
+    {false, 0, 0, true},
+    {false, 0, 1, false},
+    {true, 1, 0, false},
+    {false, 1, 2, false},
+    {false, 2147483648u, 2147483647, true},
+    {false, 0, 3000000000u, false},
+    {false, 100, 3000000000u, false},
+    {true, 1000000, 3000000000u, true},
+    {true, 3000000001u, 3000000000u, false},
+    {true, 4294967295u, 4294967295u, true},
+    {false, 4294967294u, 4294967295u, false},
+    {true, 5000000000u, 5000000000u, true},
+    {false, 4294967295u, 5000000000u, false},
+    {true, 4294967296u, 4294967295u, false},
 };
 
-TEST_F(SearchFilters, SizeLimitRules)
+TEST_F(SearchFilters, SizeBoundRules)
 {
     search_options.size_filter_on = true;
     for (const size_case& c : size_cases) {
-        search_options.size_limit = c.limit;
-        EXPECT_EQ(size_passes(entry_with(0, c.size, 0)), c.passes) << c.limit << " / " << c.size;
+        search_options.size_at_least = c.at_least;
+        search_options.size_bound = c.bound;
+        EXPECT_EQ(size_passes(entry_with(0, c.size, 0)), c.passes) << c.at_least << " " << c.bound << " / " << c.size;
     }
     search_options.size_filter_on = false;
-    search_options.size_limit = 100;
+    search_options.size_at_least = true;
+    search_options.size_bound = 100;
     EXPECT_TRUE(size_passes(entry_with(0, 0, 0)));
 }
 

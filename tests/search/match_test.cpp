@@ -170,7 +170,7 @@ bool is_hit(const dir_entry& e, text_view directory)
     return verdict == entry_hit;
 }
 
-dir_entry make_entry(const char* name, uint8_t attribute, int32_t size, uint32_t stamp)
+dir_entry make_entry(const char* name, uint8_t attribute, file_size size, uint32_t stamp)
 {
     dir_entry e{};
     e.name.assign(view_of(name));
@@ -258,9 +258,11 @@ TEST_F(SearchHitChain, EveryTestOfTheChainCanReject)
     EXPECT_FALSE(is_hit(make_entry("SUB", attr_directory, 0, stamp), "C:\\"_v));
 
     search_options.size_filter_on = true;
-    search_options.size_limit = 6;
+    search_options.size_at_least = true;
+    search_options.size_bound = 6;
     EXPECT_FALSE(is_hit(make_entry("A.TXT", 0, 5, stamp), "C:\\"_v));
-    search_options.size_limit = -5;
+    search_options.size_at_least = false;
+    search_options.size_bound = 5;
     EXPECT_TRUE(is_hit(make_entry("A.TXT", 0, 5, stamp), "C:\\"_v));
 
     search_options.date_mode = date_rule::on_or_after;

@@ -126,6 +126,45 @@ TEST(SwitchParse, NumbersAndMarkers)
     EXPECT_EQ(switch_number('N', true), 1);
 }
 
+// A number is also read as a sign and a magnitude as wide as a file size,
+// for the size filter: beyond 32 bits it is no 32-bit number, but still the
+// magnitude it spells, up to what a file_size holds.
+TEST(SwitchParse, MagnitudesAsWideAsAFileSize)
+{
+    const struct {
+        const char* line;
+        number_form form;
+        file_size magnitude;
+        int32_t number;
+    } cases[] = {
+        {"/Z3000000000", number_form::plus, 3000000000u, number_missing},
+        {"/Z-3000000000", number_form::minus, 3000000000u, number_missing},
+        {"/Z4294967295", number_form::plus, 4294967295u, number_missing},
+        {"/Z-2147483648", number_form::minus, 2147483648u, number_missing},  // the marker's own value
+        {"/Z2147483647", number_form::plus, 2147483647u, 2147483647},
+        {"/Z-0", number_form::minus, 0, 0},
+        {"/Z0", number_form::plus, 0, 0},
+        {"/Z5000000000", number_form::plus, 5000000000u, number_missing},
+        {"/Z18446744073709551615", number_form::plus, 18446744073709551615u, number_missing},
+        {"/Z18446744073709551616", number_form::too_large, 0, number_missing},
+        {"/Z99999999999999999999999", number_form::too_large, 0, number_missing},
+        {"/Z-", number_form::dash, 0, number_dash},
+        {"/Z", number_form::missing, 0, number_missing},
+        {"/Z5-5", number_form::missing, 0, number_missing},
+        {"/Z--5", number_form::missing, 0, number_missing},
+        {"/Y", number_form::missing, 0, number_absent},
+    };
+    for (const auto& c : cases) {
+        parse(c.line);
+        file_size magnitude = 0;
+        EXPECT_EQ(switch_magnitude('Z', false, magnitude), c.form) << c.line;
+        if (c.form == number_form::plus || c.form == number_form::minus) {
+            EXPECT_EQ(magnitude, c.magnitude) << c.line;
+        }
+        EXPECT_EQ(switch_number('Z', false), c.number) << c.line;
+    }
+}
+
 TEST(SwitchParse, GivenAndRepeated)
 {
     parse("/a /b2 /a3 -ca");

@@ -84,12 +84,6 @@ uint32_t dos_date_time_of(int64_t seconds_since_epoch)
                           static_cast<uint16_t>(local.tm_min), second);
 }
 
-static int32_t clamped_size(off_t size)
-{
-    if (size < 0) return 0;
-    return size > 2147483647 ? 2147483647 : static_cast<int32_t>(size);
-}
-
 void entry_details(int directory_fd, const char* name, bool hidden, host_kind kind, host_details& out)
 {
     out.present = true;
@@ -129,7 +123,7 @@ void entry_details(int directory_fd, const char* name, bool hidden, host_kind ki
     if (!(st.st_mode & S_IWUSR)) attribute |= attr_read_only;
     out.attribute = attribute;
     out.date_time = dos_date_time_of(st.st_mtim.tv_sec);
-    out.size = S_ISREG(st.st_mode) ? clamped_size(st.st_size) : 0;
+    out.size = S_ISREG(st.st_mode) ? static_cast<file_size>(st.st_size) : 0;
 }
 
 // --- The pool of enumerations -----------------------------------------------------

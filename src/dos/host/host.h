@@ -199,7 +199,7 @@ struct host_details {
     bool present;  // false when the entry vanished or its status cannot be read
     uint8_t attribute;
     uint32_t date_time;
-    int32_t size;
+    file_size size;
 };
 // The entry is name in the directory open as directory_fd (AT_FDCWD and a
 // whole path will do).

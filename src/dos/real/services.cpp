@@ -89,7 +89,7 @@ static uint8_t take_search_result(const real_registers& result, const find_area&
     dir_entry& e = s.entry;
     e.attribute = area.attribute;
     e.date_time = static_cast<uint32_t>(area.date) << 16 | area.time;
-    e.size = static_cast<int32_t>(area.size);
+    e.size = area.size;
     // The name straight into the entry: at most 12 characters, to its NUL.
     // The area holds 13 name bytes whatever the name's length, so all 12 are
     // copied, as three words, and the length is found by a string scan.

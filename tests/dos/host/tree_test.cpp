@@ -288,7 +288,7 @@ TEST_F(HostTree, AttributesDatesAndSizes)
     const struct {
         const char* dos_name;
         uint8_t attribute;
-        int32_t size;
+        file_size size;
     } cases[] = {
         {"SUB", attr_directory, 0},
         {"RO.TXT", attr_read_only | attr_archive, 5},
@@ -304,12 +304,15 @@ TEST_F(HostTree, AttributesDatesAndSizes)
         EXPECT_EQ(e.size, c.size) << c.dos_name;
     }
 
-    // A sparse file beyond 2 GiB, and modification times in and out of range.
-    const int fd = open(at("a/big").c_str(), O_WRONLY | O_CREAT, 0644);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(ftruncate(fd, 3LL * 1024 * 1024 * 1024), 0);
-    close(fd);
-    EXPECT_EQ(entry_named("C:\\A\\", "BIG").size, 2147483647);
+    // Sparse files beyond 2 GiB and beyond 4 GiB keep their sizes whole, and
+    // modification times in and out of range.
+    for (const off_t size : {3LL * 1024 * 1024 * 1024, 5LL * 1024 * 1024 * 1024 + 7}) {
+        const int fd = open(at("a/big").c_str(), O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(ftruncate(fd, size), 0);
+        close(fd);
+        EXPECT_EQ(entry_named("C:\\A\\", "BIG").size, static_cast<file_size>(size));
+    }
 
     struct tm when{};
     when.tm_year = 94;
@@ -351,7 +354,7 @@ TEST_F(HostTree, EntriesCarryTheDetailsFindFirstWasAskedFor)
     const uint32_t ro_date = pack_date_time(2107, 12, 31, 23, 59, 58);
     struct seen {
         uint8_t attribute;
-        int32_t size;
+        file_size size;
         bool dated;  // a date other than 0
     };
     // Names only: every attribute bit but read-only is known from the directory.
