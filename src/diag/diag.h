@@ -8,6 +8,7 @@
 
 #include "dos/channel.h"
 #include "dos/dos.h"
+#include "support/run_end.h"
 #include "support/text.h"
 
 // The log options, the diagnostics' own record: set by the driver's
@@ -16,6 +17,10 @@ struct log_option_values {
     bool debug_on;       // @: halt lines show their code, the command line is echoed
     int32_t action_code; // /L: log level and I/O error handling
     text<255> log_name;  // /L, "KOZ.LOG" by default; at most dos_path_limit characters
+    // The log as the walk meets it, once it is made: its directory in full
+    // (ending in a backslash) and its name as its directory delivers it.
+    text<255> log_directory;
+    text<12> log_entry_name;
 };
 extern log_option_values log_options;
 
@@ -23,6 +28,9 @@ extern log_option_values log_options;
 // DOS error when it cannot be created (the settings step then halts with
 // "Logfile specified, cannot open." and that error as exit code).
 [[nodiscard]] uint8_t open_log_file();
+// True for the log file itself, which is never a hit and never scanned: it
+// changes while the walk reads it.
+bool is_log_file(text_view directory, text_view name);
 // The exit procedure: re-installs the one before it, closes log_file.
 void close_log_on_exit();
 // Installs close_log_on_exit, keeping the procedure installed before it.
@@ -31,10 +39,17 @@ void install_close_log_on_exit();
 // Exit codes of the program's own (the others are 0, 1 and DOS error codes).
 constexpr uint8_t exit_next_passed_last = 18;  // stop mode next: no hit after the variable's value
 constexpr uint8_t exit_next_not_placed = 98;   // stop mode next: a hit could not be placed
+// The search ran to its end, but a hit's command was not run or a hit could
+// not be reported. Below 18, so that IF ERRORLEVEL 18 (the end of a next
+// loop) stays false; DOS gives no error this number (14 is reserved there).
+constexpr uint8_t exit_part_undone = 14;
 
 // Writes out standard output and the log, clears the screen line, shows a
 // warning for each of the two whose writes failed, shows the halt text,
 // closes the screen, ends the process with the code; the exit procedures run.
+// When standard output could not be written, the warning goes to the log as
+// well, and an end that would report success (0 or 18) carries that DOS
+// error instead.
 [[noreturn]] void halt_with_code(uint8_t code);
 // The exit code of a run whose standard output pipe was closed early: 128 and
 // SIGPIPE (13), what a shell reports for a program such a pipe ended.
@@ -54,6 +69,16 @@ inline bool standard_output_gone()
 inline void halt_if_output_gone()
 {
     if (standard_output_gone()) halt_output_gone();
+}
+// How the run goes on after a write to standard output: a reader gone ends
+// it as above; any other failed write (a full disk, a write fault) ends it at
+// once with that DOS error as exit code, since every hit after it would be
+// lost and a batch file must not take an empty list for "nothing found".
+inline run_outcome standard_output_outcome()
+{
+    if (standard_output.error == dos_ok) return run_goes_on;
+    if (standard_output_gone()) return outcome_of(run_end::output_gone, exit_output_gone);
+    return outcome_of(run_end::code, standard_output.error);
 }
 // The message and a line end on the screen, then halt_with_code(code).
 [[noreturn]] void halt_with_message(uint8_t code, text_view message);

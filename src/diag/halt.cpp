@@ -14,14 +14,14 @@ bool log_statistics() { return log_options.action_code >= 30; }
 // One warning line for a channel whose writes failed during the run, such as
 // a log or a redirected standard output on a full disk; the run has gone on
 // without them, so the exit code stays what the run made it.
-[[gnu::noinline]] static void warn_write_failed(channel& c, text_view what)
+[[gnu::noinline]] static void warn_write_failed(channel& to, const channel& c, text_view what)
 {
     if (c.error == dos_ok) return;
-    channel_write(screen_output, "Warning: cannot write "_v);
-    channel_write(screen_output, what);
-    channel_write(screen_output, " (DOS error "_v);
-    channel_write_long(screen_output, c.error);
-    channel_write_line(screen_output, ")"_v);
+    channel_write(to, "Warning: cannot write "_v);
+    channel_write(to, what);
+    channel_write(to, " (DOS error "_v);
+    channel_write_long(to, c.error);
+    channel_write_line(to, ")"_v);
 }
 
 void halt_with_code(uint8_t code)
@@ -30,11 +30,16 @@ void halt_with_code(uint8_t code)
     // is written out here too, so that a failure of it can still be shown.
     channel_flush(standard_output);
     halt_if_output_gone();
+    if (standard_output.error != dos_ok) {
+        // Hits were lost: the run did not do what it was asked.
+        if (code == 0 || code == exit_next_passed_last) code = standard_output.error;
+        if (log_file.kind == channel_handle) warn_write_failed(log_file, standard_output, "standard output"_v);
+    }
     channel_flush(log_file);
 
     clear_screen_line();
-    warn_write_failed(standard_output, "standard output"_v);
-    warn_write_failed(log_file, "the log file"_v);
+    warn_write_failed(screen_output, standard_output, "standard output"_v);
+    warn_write_failed(screen_output, log_file, "the log file"_v);
     // Earlier write failures must not suppress what follows.
     channel_discard_error(screen_output);
     channel_discard_error(standard_output);

@@ -5,6 +5,7 @@
 #include "dos/dos.h"
 #include "dos/channel.h"
 #include "support/limits.h"
+#include "support/strings.h"
 
 log_option_values log_options{};  // {}: zeroed data, no start-up code
 
@@ -20,6 +21,12 @@ uint8_t open_log_file()
     const uint8_t error = dos_create(log_options.log_name, handle);
     if (error == dos_ok) assign_handle_channel(log_file, handle, log_buffer, log_buffer_size, "\r\n"_v);
     return error;
+}
+
+bool is_log_file(text_view directory, text_view name)
+{
+    return log_options.log_entry_name.length != 0 && same_text(name, log_options.log_entry_name) &&
+           same_text(directory, log_options.log_directory);
 }
 
 void close_log_on_exit()

@@ -56,6 +56,16 @@ using file_size = uint64_t;
 using file_size = uint32_t;
 #endif
 
+// Whether reads that end before the size a file's directory entry gives are a
+// fault: on DOS they are (the kernel hands over what it could read when the
+// FAT cannot be followed, with no error); on the host another process may
+// shrink a file while it is read.
+#ifdef KOZ_PLATFORM_HOST
+constexpr bool dos_short_read_is_fault = false;
+#else
+constexpr bool dos_short_read_is_fault = true;
+#endif
+
 // One directory entry as find first / find next deliver it.
 struct dir_entry {
     uint8_t attribute;

@@ -52,14 +52,27 @@ void write_totals_block(totals_kind kind, const counter_pair& pair)
 {
     const run_end end = end_of(outcome);
     if (dos_pipes_break && end == run_end::output_gone) halt_output_gone();  // no code where pipes cannot break
-    if (end == run_end::search_done) place_hit_count();
-    halt_with_code(code_of(outcome));
+    uint8_t code = code_of(outcome);
+    if (end == run_end::search_done) {
+        place_hit_count();
+        if (code == 0 && part_left_undone) code = exit_part_undone;
+    }
+    halt_with_code(code);
 }
 
 // The end that the search passed up, if it is one.
 static void end_run_if_asked(run_outcome outcome)
 {
     if (run_ends(outcome)) end_run(outcome);
+}
+
+// The totals blocks follow a walk at action code 30 or more, unless stop
+// mode next has passed its hit: the run then ends at the next hit (code 0)
+// or, when none follows, with 18, before any totals, as a walk that ends the
+// run writes none.
+static bool totals_wanted()
+{
+    return log_statistics() && !(next_reached && report_options.stop_mode == stop_rule::next);
 }
 
 // Every drive from C to Z that answers a find first on its root.
@@ -85,12 +98,12 @@ static void search_all_drives()
             channel_write_char(screen_output, letter);
             channel_write_line(screen_output, " skipped."_v);
         }
-        if (log_statistics()) {
+        if (totals_wanted()) {
             write_totals_block(totals_disk, hit_counters.disk);
             hit_counters.disk = counter_pair{0, 0, 0};
         }
     }
-    if (log_statistics()) write_totals_block(totals_grand, hit_counters.grand);
+    if (totals_wanted()) write_totals_block(totals_grand, hit_counters.grand);
 }
 
 void koz_main()
@@ -100,7 +113,7 @@ void koz_main()
         search_all_drives();
     } else {
         end_run_if_asked(recurs_dir_search(search_options.start_path));
-        if (log_statistics()) {
+        if (totals_wanted()) {
             if (search_options.tree_mode == tree_scope::subtree) write_totals_block(totals_tree, hit_counters.tree);
             if (search_options.tree_mode == tree_scope::drive) write_totals_block(totals_disk, hit_counters.disk);
         }

@@ -73,6 +73,19 @@ void expand_path(text_view path, text<255>& full)
     if (full.length > root_length && full[static_cast<uint8_t>(full.length - 1)] == '\\') --full.length;
 }
 
+// The log as the walk will meet it: the directory of its full path, and the
+// name under which find first delivers it (a host file made under a long
+// name is delivered under its alias).
+static void take_log_identity()
+{
+    log_option_values& o = log_options;
+    expand_path(o.log_name, o.log_directory);
+    o.log_directory.cut(last_position_of('\\', o.log_directory));
+    search_record found;
+    if (dos_find_first(text_view(), o.log_name, 0x27, find_names_only, found) == dos_ok)
+        o.log_entry_name.assign(found.entry.name);
+}
+
 // Step 4: the current directory, from the full form of "*.*" less "\*.*".
 static void take_start_dir()
 {
@@ -239,7 +252,12 @@ void build_settings()
     // 10: contents; an empty text turns the filter off.
     o.contents_on = switch_given('C', false);
     o.contents_case_sensitive = switch_given('c', true);
-    if (o.contents_on) o.contents_text.assign(switch_text('C', false, true));
+    if (o.contents_on) {
+        // A text cut to what is kept would find files that hold only its start.
+        const text_view wanted = switch_text('C', false, true);
+        if (wanted.length > o.contents_text.max) fail_with_message("/C text too long, at most 127 characters."_v);
+        o.contents_text.assign(wanted);
+    }
     if (o.contents_text.empty()) o.contents_on = false;
     // 11: date.
     o.date_mode = date_rule::none;
@@ -258,6 +276,7 @@ void build_settings()
     if (switch_given('H', false)) show_detailed_help();
     // 14-17: action code, control characters, log name, the log file.
     const int32_t action = switch_number('L', false);
+    if (action == number_too_large) fail_with_message("Invalid value for -l option"_v);
     log_options.action_code = action == number_missing ? 1 : (action < 0 ? 0 : action);
     o.control_char_syntax = switch_given('K', false);
     log_options.log_name.assign(switch_text('L', false, true));
@@ -266,6 +285,7 @@ void build_settings()
     if (log_options.action_code > 0) {
         const uint8_t error = open_log_file();
         if (error != dos_ok) halt_with_message(error, "Logfile specified, cannot open."_v);
+        take_log_identity();
     }
     // 18-20: report style, start path, recursion display.
     take_report_style();

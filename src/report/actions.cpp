@@ -13,6 +13,7 @@ uint16_t commands_run;
 bool next_reached;            // stop mode next: the hit equal to the start value has been reported
 bool last_placement_failed;  // the variable could not be set to the latest hit line
 int32_t hit_count;            // hits met by the walk, for /I
+bool part_left_undone;
 
 // Each failure that the run otherwise passes over gets a warning line on the
 // screen, so that a batch file's user learns why nothing happened; standard
@@ -42,6 +43,7 @@ static constexpr uint8_t second_level_mask = 0xE7;
 
 [[gnu::noinline]] static void warn_command_not_started(uint8_t error)
 {
+    part_left_undone = true;
     channel_write(screen_output, "Warning: cannot start the command interpreter (DOS error "_v);
     channel_write_long(screen_output, error);
     channel_write_line(screen_output, ")"_v);
@@ -51,7 +53,7 @@ static constexpr uint8_t second_level_mask = 0xE7;
 static run_outcome report_line(text_view line)
 {
     channel_write_line(standard_output, line);
-    if (standard_output_gone()) return outcome_of(run_end::output_gone, exit_output_gone);
+    if (const run_outcome written = standard_output_outcome(); run_ends(written)) return written;
     if (report_options.env_on) {
         const env_set_outcome placed = place_parent_variable(report_options.parent, report_options.env_name, line);
         last_placement_failed = placed.result != env_set_done;
@@ -75,6 +77,7 @@ static run_outcome report_line(text_view line)
 
 [[gnu::noinline]] static void warn_command_too_long(text_view command)
 {
+    part_left_undone = true;
     channel_write(screen_output, "Warning: command too long, not run: "_v);
     channel_write_line(screen_output, command);
     if (log_actions()) {
@@ -130,7 +133,7 @@ run_outcome run_command(text_view line)
             // and the log buffer is empty while the command runs (on DOS the
             // command may use its memory).
             channel_flush(standard_output);
-            if (standard_output_gone()) return outcome_of(run_end::output_gone, exit_output_gone);
+            if (const run_outcome written = standard_output_outcome(); run_ends(written)) return written;
             channel_flush(log_file);
             error = dos_execute(program, tail, return_word);
             ++commands_run;

@@ -103,6 +103,10 @@ void expand_template(text_view template_text, const dir_entry& entry, text_view 
 extern bool next_reached;            // stop mode next: the start value's hit was reported
 extern bool last_placement_failed;   // the variable could not be set to the latest hit line
 extern int32_t hit_count;            // the hits of this run, each counted once, second level or not
+// A hit was left without what it asked for: its command was not run (too long
+// for a command tail, no interpreter to start). The search goes on, and its
+// normal end carries exit_part_undone instead of 0.
+extern bool part_left_undone;
 
 // With /I, the hit count to its variable (a warning when it cannot be set):
 // the normal end of a search, all searched or a stop mode's own end (codes 0

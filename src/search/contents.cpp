@@ -312,7 +312,7 @@ static void prepare_for(text_view search_text, bool case_sensitive)
     return report_io_error("filescan_contents"_v, message, code) ? outcome_of(run_end::code, code) : entry_missed;
 }
 
-run_outcome filescan_contents(text_view file_name, text_view search_text, bool case_sensitive)
+run_outcome filescan_contents(text_view file_name, file_size size, text_view search_text, bool case_sensitive)
 {
     // The whole name is opened and reported: a name cut short could open a
     // different file.
@@ -330,6 +330,7 @@ run_outcome filescan_contents(text_view file_name, text_view search_text, bool c
     bool found = contents_match.length == 0;
     uint8_t read_code = dos_ok;
     uint8_t reads = 0;
+    file_size bytes_read = 0;
     while (!found) {
         // A long file does not keep ESC (and on the host Ctrl-C and SIGTERM)
         // waiting until its end: the keyboard is looked at every 256 KiB.
@@ -345,10 +346,15 @@ run_outcome filescan_contents(text_view file_name, text_view search_text, bool c
         read_code = dos_read(handle, contents_buffer, contents_buffer_size, got);
         if (read_code != dos_ok || got == 0) break;
         found = scan_contents_bytes(contents_match, contents_buffer, got);
+        bytes_read += got;
         // Fewer bytes than asked for: the file ends there, and asking again
         // would only be told so.
         if (got < contents_buffer_size) break;
     }
+    // A file that ended before its size was not read whole: its rest was never
+    // searched, so "not found" cannot be told.
+    if (dos_short_read_is_fault && read_code == dos_ok && !found && bytes_read < size)
+        read_code = dos_error_read_fault;
     // Closed before the report: the report may end the run.
     (void)dos_close(handle);
     if (read_code != dos_ok) return report_contents_error("Cannot read: "_v, file_name, read_code);

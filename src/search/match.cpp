@@ -1,6 +1,7 @@
 // Whether a directory entry is a hit: the loop over the filespecs and the
 // chain of tests for one filespec (the name-pattern match itself is
 // support/wildcard.cpp).
+#include "diag/diag.h"
 #include "search/search.h"
 #include "support/limits.h"
 
@@ -40,7 +41,7 @@ static run_outcome contents_pass(const dir_entry& entry, text_view directory)
     uint16_t n = 0;
     for (uint16_t i = 0; i < directory.length && n < 255; ++i) contents_file_name[n++] = directory.chars[i];
     for (uint8_t i = 0; i < entry.name.length && i < filespec_length; ++i) contents_file_name[n++] = entry.name.chars[i];
-    return filescan_contents(text_view(contents_file_name, n), search_options.contents_text,
+    return filescan_contents(text_view(contents_file_name, n), entry.size, search_options.contents_text,
                              search_options.contents_case_sensitive);
 }
 
@@ -55,6 +56,7 @@ run_outcome entry_passes_filters(const dir_entry& entry, text_view filespec, tex
 [[gnu::noinline]] static run_outcome passes_after_name(const dir_entry& entry, text_view directory)
 {
     if (!attributes_pass(entry)) return entry_missed;
+    if (is_log_file(directory, entry.name)) return entry_missed;
     if (!date_passes(entry)) return entry_missed;
     if (!age_passes(entry)) return entry_missed;
     if (!size_passes(entry)) return entry_missed;

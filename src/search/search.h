@@ -160,5 +160,7 @@ bool name_is_excluded(text_view name);
 
 // Contents filter: entry_hit when the file holds the search text, else
 // entry_missed, or the end of the run that ESC during the scan or an I/O
-// error whose report halts asks for (the file closed first).
-run_outcome filescan_contents(text_view file_name, text_view search_text, bool case_sensitive);
+// error whose report halts asks for (the file closed first). size is the
+// size its directory entry gives: where a short read is a fault
+// (dos_short_read_is_fault), reads that end before it are a read error.
+run_outcome filescan_contents(text_view file_name, file_size size, text_view search_text, bool case_sensitive);

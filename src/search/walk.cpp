@@ -142,10 +142,8 @@ run_outcome recurs_dir_search(text_view directory)
                 if (log_statistics()) ++counts.hits;
                 if (first_hit_pending && search_options.recursion_text_on) {
                     write_recursion_text(here);
-                    if (standard_output_gone()) {
-                        outcome = outcome_of(run_end::output_gone, exit_output_gone);
-                        break;
-                    }
+                    outcome = standard_output_outcome();
+                    if (run_ends(outcome)) break;
                 }
                 outcome =
                     report_options.second_level_on ? process_hit_second_level(here, entry) : process_hit(here, entry);

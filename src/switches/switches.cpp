@@ -309,15 +309,15 @@ int32_t switch_number(char c, bool case_sensitive)
     case number_form::dash:
         return number_dash;
     case number_form::plus:
-        if (e->magnitude <= 2147483647u) return static_cast<int32_t>(e->magnitude);
-        break;
+        return e->magnitude <= 2147483647u ? static_cast<int32_t>(e->magnitude) : number_too_large;
     case number_form::minus:
-        if (e->magnitude <= 2147483648u) return static_cast<int32_t>(0u - static_cast<uint32_t>(e->magnitude));
-        break;
+        return e->magnitude <= 2147483648u ? static_cast<int32_t>(0u - static_cast<uint32_t>(e->magnitude))
+                                           : number_too_large;
+    case number_form::too_large:
+        return number_too_large;
     default:
-        break;
+        return number_missing;
     }
-    return number_missing;
 }
 
 number_form switch_magnitude(char c, bool case_sensitive, file_size& magnitude)

@@ -14,6 +14,7 @@
 constexpr int32_t number_missing = -2147483647 - 1;  // given without a number, or one that does not convert
 constexpr int32_t number_dash = -2147483647;         // given with a bare "-"
 constexpr int32_t number_absent = -2147483646;       // switch_number of a switch not given
+constexpr int32_t number_too_large = -2147483645;    // digits beyond 32 bits: out of every switch's range
 
 // How a switch's number was written. A number is read as a sign and a
 // magnitude as wide as a file size, so that a size filter takes any size the
@@ -54,8 +55,9 @@ char parse_switches(text_view t, bool reset);
 void release_switch_texts();
 
 bool switch_given(char c, bool case_sensitive);
-// The number as a signed 32-bit number: number_dash, number_absent, or
-// number_missing also for a number outside -2147483648 to 2147483647.
+// The number as a signed 32-bit number, or a marker: number_too_large for
+// digits outside -2147483648 to 2147483647 (so that each switch refuses them
+// as it refuses its other numbers out of range, never as no number).
 int32_t switch_number(char c, bool case_sensitive);
 // The number as written: its form (missing for a switch not given) and, for
 // plus and minus, its magnitude.

@@ -101,7 +101,7 @@ TEST(SwitchParse, NumbersAndMarkers)
         {"/T1 /T2", 'T', 1},
         {"/T /T2", 'T', number_missing},
         {"/T1-2", 'T', number_missing},
-        {"/T99999999999", 'T', number_missing},
+        {"/T99999999999", 'T', number_too_large},
         {"-s4k-3p", 's', 4},
         {"-s4k-3p", 'k', -3},
         {"-s4k-3p", 'p', number_missing},
@@ -137,17 +137,17 @@ TEST(SwitchParse, MagnitudesAsWideAsAFileSize)
         file_size magnitude;
         int32_t number;
     } cases[] = {
-        {"/Z3000000000", number_form::plus, 3000000000u, number_missing},
-        {"/Z-3000000000", number_form::minus, 3000000000u, number_missing},
-        {"/Z4294967295", number_form::plus, 4294967295u, number_missing},
+        {"/Z3000000000", number_form::plus, 3000000000u, number_too_large},
+        {"/Z-3000000000", number_form::minus, 3000000000u, number_too_large},
+        {"/Z4294967295", number_form::plus, 4294967295u, number_too_large},
         {"/Z-2147483648", number_form::minus, 2147483648u, number_missing},  // the marker's own value
         {"/Z2147483647", number_form::plus, 2147483647u, 2147483647},
         {"/Z-0", number_form::minus, 0, 0},
         {"/Z0", number_form::plus, 0, 0},
-        {"/Z5000000000", number_form::plus, 5000000000u, number_missing},
-        {"/Z18446744073709551615", number_form::plus, 18446744073709551615u, number_missing},
-        {"/Z18446744073709551616", number_form::too_large, 0, number_missing},
-        {"/Z99999999999999999999999", number_form::too_large, 0, number_missing},
+        {"/Z5000000000", number_form::plus, 5000000000u, number_too_large},
+        {"/Z18446744073709551615", number_form::plus, 18446744073709551615u, number_too_large},
+        {"/Z18446744073709551616", number_form::too_large, 0, number_too_large},
+        {"/Z99999999999999999999999", number_form::too_large, 0, number_too_large},
         {"/Z-", number_form::dash, 0, number_dash},
         {"/Z", number_form::missing, 0, number_missing},
         {"/Z5-5", number_form::missing, 0, number_missing},

@@ -215,22 +215,31 @@ uint8_t dos_create(text_view name, uint16_t& handle)
     return error;
 }
 
-// Takes the bytes a short write put into a file out again, so that a failed
-// write leaves the file as it was before the call (a log never ends in a
-// part of a line): back to where the write began, and a write of no bytes
-// there, which cuts the file. A device keeps what it took.
-static void undo_short_write(uint16_t handle, uint16_t written)
+// The position of a handle after a move by offset from the start (4200h) or
+// from where it stands (4201h), by CX:DX; false when the call fails.
+static bool seek_handle(uint16_t handle, uint16_t how, uint32_t offset, uint32_t& position)
 {
-    if (written == 0 || (dos_device_info(handle) & 0x80)) return;
     real_registers r{};
-    r.ax = 0x4201;  // seek from the current position, by CX:DX
+    r.ax = how;
     r.bx = handle;
-    const uint32_t back = 0u - written;
-    r.cx = static_cast<uint16_t>(back >> 16);
-    r.dx = static_cast<uint16_t>(back);
+    r.cx = static_cast<uint16_t>(offset >> 16);
+    r.dx = static_cast<uint16_t>(offset);
     call_dos(r);
-    if (r.carry) return;
-    r = real_registers{};
+    position = static_cast<uint32_t>(r.dx) << 16 | r.ax;
+    return !r.carry;
+}
+
+// A failed write leaves the file as it was before the call (a log never ends
+// in a part of a line): DOS may keep the bytes that fitted, after a short
+// write and after an error too (FreeDOS keeps those of the first cluster and
+// reports error 5), so the file goes back to where the write began and a
+// write of no bytes there cuts it. A device keeps what it took.
+[[gnu::noinline]] static void undo_failed_write(uint16_t handle, uint32_t start)
+{
+    if (dos_device_info(handle) & 0x80) return;
+    uint32_t at;
+    if (!seek_handle(handle, 0x4200, start, at)) return;
+    real_registers r{};
     r.ax = 0x4000;
     r.bx = handle;
     r.cx = 0;
@@ -241,18 +250,18 @@ uint8_t dos_write(uint16_t handle, const void* bytes, uint16_t count)
 {
     // A write of no bytes would cut the file at its position.
     if (count == 0) return dos_ok;
+    uint32_t start = 0;
+    const bool placed = seek_handle(handle, 0x4201, 0, start);
     real_registers r{};
     r.ax = 0x4000;
     r.bx = handle;
     r.cx = count;
     r.dx = offset_of(bytes);
     call_dos(r);
-    if (r.carry) return static_cast<uint8_t>(r.ax);
-    if (r.ax < count) {
-        undo_short_write(handle, r.ax);
-        return dos_error_disk_full;
-    }
-    return dos_ok;
+    if (!r.carry && r.ax == count) return dos_ok;
+    const uint8_t error = r.carry ? static_cast<uint8_t>(r.ax) : dos_error_disk_full;
+    if (placed) undo_failed_write(handle, start);
+    return error;
 }
 
 uint8_t dos_close(uint16_t handle)
