@@ -1,5 +1,6 @@
 // The directory walk: one call per directory, entries in the order find next
-// delivers them, a subdirectory walked completely before its own entry is
+// delivers them (a root's volume label last when the find of every entry
+// leaves it out), a subdirectory walked completely before its own entry is
 // counted and tested, statistics and trace lines by the action code.
 //
 // All levels share one path buffer: a directory's path is a prefix of every
@@ -90,6 +91,19 @@ static const find_request& walk_request()
     return request;
 }
 
+// The volume label of a root whose entries ran out without one: a DOS whose
+// find with every attribute bit leaves the label out (OpenDOS 7.01) gives it
+// to one find for the label alone. "No more files" when it has none, or
+// when what the find gives is no label. The record is the root's own, its
+// enumeration ended (on DOS its find area, which DOS still holds as the
+// current one after the root's last find first or next).
+[[gnu::noinline]] static uint8_t find_root_label(search_record& record)
+{
+    uint8_t error = dos_find_first(text_view(walk_path, 3), "*.*"_v, attr_volume, walk_request(), record);
+    if (error == dos_ok && !(record.entry.attribute & attr_volume)) error = dos_error_no_more_files;
+    return error;
+}
+
 run_outcome recurs_dir_search(text_view directory)
 {
     uint16_t length = directory.length < sizeof walk_path ? directory.length : sizeof walk_path;
@@ -109,18 +123,29 @@ run_outcome recurs_dir_search(text_view directory)
         bool first_hit_pending = true;
         if (search_options.show_recursion) show_directory(here);
 
+        // A root's label comes with its other entries or else, once they have
+        // run out without one, from find_root_label as the root's last entry:
+        // after that entry nothing more is asked of DOS. A loop left early (an
+        // end of the run, the space bar) looks for no label. The walk's paths
+        // are full, so a root's is the only one of 3 characters ("C:\").
+        bool label_wanted = length == 3;
+        bool label_last = false;
         search_record record;
         uint8_t error = dos_find_first(here, "*.*"_v, 0xFF, walk_request(), record);
-        while (error == dos_ok) {
-            dir_entry& entry = record.entry;
-            if (entry.name.length == 0 || entry.name.chars[0] == '.') {
-                error = dos_find_next(record);
-                continue;
+        for (;; error = label_last ? dos_error_no_more_files : dos_find_next(record)) {
+            if (error != dos_ok) {
+                if (error != dos_error_no_more_files || !label_wanted) break;
+                label_wanted = false;
+                label_last = true;
+                error = find_root_label(record);
+                if (error != dos_ok) break;
             }
+            dir_entry& entry = record.entry;
+            if (entry.attribute & attr_volume) label_wanted = false;
+            if (entry.name.length == 0 || entry.name.chars[0] == '.') continue;
             // An excluded entry is no hit, and an excluded directory is not entered.
             if (search_options.exclusion_count != 0 && name_is_excluded(entry.name)) {
                 if (log_statistics()) ++counts.skipped;
-                error = dos_find_next(record);
                 continue;
             }
             if (entry.attribute & attr_directory) {
@@ -150,7 +175,6 @@ run_outcome recurs_dir_search(text_view directory)
                 first_hit_pending = false;
             }
             if (run_ends(outcome)) break;
-            error = dos_find_next(record);
         }
 
         if (error != dos_ok && log_statistics()) {

@@ -1,6 +1,8 @@
 // The walk over a host tree: what it returns when a step ends the run, and
 // that it stops at once at every level then (no further hit, no totals, no
-// exit trace of the directories it leaves), with its depth back at 0.
+// exit trace of the directories it leaves), with its depth back at 0; and a
+// root's volume label on a DOS whose find of every entry delivers it and on
+// one whose find leaves it out.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -54,6 +56,41 @@ const walk_case walk_cases[] = {
      ""},
 };
 
+// A root's label on both kinds of DOS: the walk's find of every entry (FFh)
+// delivers it first in the root, or leaves it out and only a find for the
+// label alone (08h) gives it. Either way it is an entry of the root like
+// any other (filters, counts, hit); on the second kind it is the root's last
+// entry and costs one find first more, made in a root only, and only when
+// the root's entries ran out.
+struct label_case {
+    const char* name;
+    const char* start;
+    const char* filespec;
+    const char* attributes;  // /A
+    const char* exclusion;   // /V, "" for none
+    stop_rule stop;
+    const char* output;              // standard output on both kinds of DOS
+    const char* output_label_alone;  // where the label's place changes it: on the second kind
+    counter_pair tree;               // the tree's totals (action code 30)
+    std::vector<const char*> finds;  // the find first calls on both kinds
+    bool label_find;                 // the second kind makes "C:\*.* 08" last
+};
+
+const label_case label_cases[] = {
+    {"/A=V finds the label, counted among the root's entries", "C:\\", "*.*", "V", "", stop_rule::last,
+     "C:\\C_DRIVE\r\n", nullptr, {4, 1, 0}, {"C:\\*.* FF", "C:\\SUB\\*.* FF"}, true},
+    {"every entry: the label first where the find of every entry delivers it, else last", "C:\\", "*.*", "",
+     "", stop_rule::last, "C:\\C_DRIVE\r\nC:\\SUB\\B.TXT\r\nC:\\SUB\r\nC:\\A.TXT\r\n",
+     "C:\\SUB\\B.TXT\r\nC:\\SUB\r\nC:\\A.TXT\r\nC:\\C_DRIVE\r\n", {4, 4, 0},
+     {"C:\\*.* FF", "C:\\SUB\\*.* FF"}, true},
+    {"/V leaves the label out as any other name", "C:\\", "*.*", "V", "C_DRIVE", stop_rule::last, "", nullptr,
+     {3, 0, 1}, {"C:\\*.* FF", "C:\\SUB\\*.* FF"}, true},
+    {"a directory below the root has no label to look for", "C:\\SUB\\", "*.*", "V", "", stop_rule::last, "",
+     nullptr, {1, 0, 0}, {"C:\\SUB\\*.* FF"}, false},
+    {"a stop mode that ends the root's walk ends it before the label is looked for", "C:\\", "A.TXT", "hsvd", "",
+     stop_rule::first, "C:\\A.TXT\r\n", nullptr, {1, 0, 0}, {"C:\\*.* FF", "C:\\SUB\\*.* FF"}, false},
+};
+
 class SearchWalk : public MappedTree {
 protected:
     void SetUp() override
@@ -82,6 +119,8 @@ protected:
         hit_count = 0;
         next_reached = false;
         skip_requested = false;
+        host_find_label_alone(false);
+        host_record_finds(false);
         MappedTree::TearDown();
     }
     void put_file(const std::string& relative, const std::string& contents) const
@@ -93,29 +132,34 @@ protected:
     // every channel caught in a buffer that is never written out.
     void prepare(const walk_case& c)
     {
+        prepare_run(c.stop, c.action_code, c.attributes);
+        search_options.contents_on = c.contents;
+        search_options.contents_text.assign("needle"_v);
+        if (c.output_gone) {
+            standard_output.kind = channel_failed;
+            standard_output.error = dos_error_broken_pipe;
+        }
+    }
+    void prepare_run(stop_rule stop, int32_t action_code, const char* attributes)
+    {
         search_options = search_option_values{};
         search_options.filespec_count = 1;
         search_options.filespecs[0].assign("*.*"_v);
         search_options.tree_mode = tree_scope::subtree;
         search_options.date_mode = date_rule::none;
         text<79> refused;
-        ASSERT_TRUE(parse_attribute_filter(view_of(c.attributes), refused));
-        search_options.contents_on = c.contents;
-        search_options.contents_text.assign("needle"_v);
+        ASSERT_TRUE(parse_attribute_filter(view_of(attributes), refused));
         report_options = report_option_values{};
-        report_options.stop_mode = c.stop;
+        report_options.stop_mode = stop;
         report_hit_form = hit_line_form{hit_style::full_path, &report_options.custom_template,
                                         &report_options.start_dir};
         log_options = log_option_values{};
-        log_options.action_code = c.action_code;
+        log_options.action_code = action_code;
+        hit_counters = hit_counter_set{};
         output_redirected = true;
         assign_handle_channel(screen_output, 97, screen_buffer, sizeof screen_buffer, "\r\n"_v);
         assign_handle_channel(standard_output, 98, output_buffer, sizeof output_buffer, "\r\n"_v);
         assign_handle_channel(log_file, 99, log_buffer, sizeof log_buffer, "\r\n"_v);
-        if (c.output_gone) {
-            standard_output.kind = channel_failed;
-            standard_output.error = dos_error_broken_pipe;
-        }
     }
 
     char screen_buffer[1024];
@@ -139,6 +183,41 @@ TEST_F(SearchWalk, AStepThatEndsTheRunEndsTheWalkAtOnce)
         for (const char* line : c.logged) EXPECT_NE(log.find(std::string(line) + "\r\n"), std::string::npos) << log;
         for (const char* text : c.not_logged) EXPECT_EQ(log.find(text), std::string::npos) << log;
         EXPECT_EQ(std::string(screen_buffer, screen_output.used), c.screen);
+    }
+}
+
+TEST_F(SearchWalk, ARootsLabelIsAnEntryOnBothKindsOfDos)
+{
+    for (const bool label_alone : {false, true}) {
+        host_find_label_alone(label_alone);
+        for (const label_case& c : label_cases) {
+            SCOPED_TRACE(std::string(c.name) + (label_alone ? ", the label to a find for it alone" : ""));
+            prepare_run(c.stop, 30, c.attributes);
+            search_options.filespecs[0].assign(view_of(c.filespec));
+            text<79> refused;
+            if (*c.exclusion) {
+                ASSERT_TRUE(parse_exclusions(view_of(c.exclusion), refused));
+            }
+            host_record_finds(true);
+            recurs_dir_search(view_of(c.start));
+            EXPECT_EQ(walk_depth, 0);
+            EXPECT_EQ(std::string(output_buffer, standard_output.used),
+                      label_alone && c.output_label_alone ? c.output_label_alone : c.output);
+            EXPECT_EQ(hit_counters.tree.files, c.tree.files);
+            EXPECT_EQ(hit_counters.tree.hits, c.tree.hits);
+            EXPECT_EQ(hit_counters.tree.skipped, c.tree.skipped);
+            std::vector<std::string> finds(c.finds.begin(), c.finds.end());
+            if (label_alone && c.label_find) finds.push_back("C:\\*.* 08");
+            const std::vector<std::string>& calls = host_find_calls();
+            std::vector<std::string> firsts;
+            for (const std::string& call : calls)
+                if (call != "next") firsts.push_back(call);
+            EXPECT_EQ(firsts, finds);
+            // The walk's last call is a find next, or the label's find: nothing
+            // is asked after it.
+            ASSERT_FALSE(calls.empty());
+            EXPECT_EQ(calls.back(), label_alone && c.label_find ? finds.back() : "next");
+        }
     }
 }
 

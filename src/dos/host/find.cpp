@@ -20,6 +20,9 @@
 #include "dos/host/faults.h"
 #include "dos/host/host.h"
 #include "support/wildcard.h"
+#ifdef KOZ_TEST_HOOKS
+#include "dos/host/host_test_hooks.h"
+#endif
 
 void fcb_form(const std::string& name, char out[11])
 {
@@ -179,6 +182,12 @@ void free_slot(search_slot& s)
     s.directory_fd = 0;
 }
 
+#ifdef KOZ_TEST_HOOKS
+bool label_alone_only;  // the label only to a find for it alone (host_find_label_alone)
+bool recording_finds;
+std::vector<std::string> find_calls;
+#endif
+
 // The volume label of a drive: KOZ_LABEL_C and so on, else "C_DRIVE"; at most
 // 11 characters, a dot after the eighth as in an 8.3 name.
 std::string volume_label(uint8_t drive)
@@ -240,6 +249,9 @@ bool deliver(const search_slot& s, uint8_t index, uint32_t position, search_reco
     char fcb[11];
     if (position < label_count) {
         if (!(s.mask & attr_volume)) return false;
+#ifdef KOZ_TEST_HOOKS
+        if (label_alone_only && s.mask != attr_volume) return false;
+#endif
         const std::string label = volume_label(s.drive);
         fcb_form(label, fcb);
         if (!fcb_matches(s.pattern, fcb)) return false;
@@ -308,7 +320,12 @@ uint8_t continue_from(uint8_t index, uint32_t position, search_record& r)
 {
     search_slot& s = slots[index];
     s.last_use = ++use_clock;
-    const uint32_t count = (s.is_root ? 1u : 0u) + 2u + static_cast<uint32_t>(s.listing->entries.size());
+    uint32_t count = (s.is_root ? 1u : 0u) + 2u + static_cast<uint32_t>(s.listing->entries.size());
+#ifdef KOZ_TEST_HOOKS
+    // On the DOS that host_find_label_alone stands for, a find for the label
+    // alone delivers nothing else.
+    if (label_alone_only && s.mask == attr_volume) count = s.is_root ? 1u : 0u;
+#endif
     for (; position < count; ++position) {
         if (deliver(s, index, position, r)) {
             save_state(r, index, s.generation, position + 1);
@@ -352,6 +369,17 @@ uint8_t dos_find_first(text_view directory, text_view name, uint8_t mask, const 
                        search_record& r)
 {
     save_state(r, 0, 0, 0);
+#ifdef KOZ_TEST_HOOKS
+    if (recording_finds) {
+        static const char hex[] = "0123456789ABCDEF";
+        std::string call(directory.chars, directory.length);
+        call.append(name.chars, name.length);
+        call += ' ';
+        call += hex[mask >> 4];
+        call += hex[mask & 15];
+        find_calls.push_back(call);
+    }
+#endif
     if (uint8_t fault; fault_fires(fault_find_first, fault)) return fault;
     if (directory.length + name.length > 255) return dos_error_path_not_found;
     // Kept from one call to the next, so that a walk allocates nothing here.
@@ -433,6 +461,9 @@ uint8_t dos_find_first(text_view directory, text_view name, uint8_t mask, const 
 
 uint8_t dos_find_next(search_record& r)
 {
+#ifdef KOZ_TEST_HOOKS
+    if (recording_finds) find_calls.push_back("next");
+#endif
     if (uint8_t fault; fault_fires(fault_find_next, fault)) return fault;
     const uint8_t index = r.state[0];
     const uint32_t generation = state_word(r, 1);
@@ -441,3 +472,15 @@ uint8_t dos_find_next(search_record& r)
         return dos_error_no_more_files;
     return continue_from(index, state_word(r, 5), r);
 }
+
+#ifdef KOZ_TEST_HOOKS
+void host_find_label_alone(bool label_alone) { label_alone_only = label_alone; }
+
+void host_record_finds(bool on)
+{
+    recording_finds = on;
+    find_calls.clear();
+}
+
+const std::vector<std::string>& host_find_calls() { return find_calls; }
+#endif

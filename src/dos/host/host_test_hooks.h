@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "dos/dos.h"
 
@@ -19,3 +20,17 @@ bool host_reload_configuration(std::string& problem);
 // Sends the console's screen text to fd as it goes without a controlling
 // terminal, with the virtual column starting at 0.
 void host_console_attach_stream(int fd);
+
+// How find first treats a drive root's volume label: as DOSBox, MS-DOS and
+// FreeDOS do, delivered to any mask with the volume bit, the walk's FFh
+// among them (false, the default); or, with label_alone, as OpenDOS 7.01
+// does, only to a find for the label alone (mask 08h), which then delivers
+// nothing else.
+void host_find_label_alone(bool label_alone);
+
+// Starts a record of the find first and find next calls, empty, or ends and
+// empties it. Each call is one text: for find first the directory and name
+// as given, a blank and the mask in two hex digits ("C:\*.* FF"), for find
+// next "next".
+void host_record_finds(bool on);
+const std::vector<std::string>& host_find_calls();
