@@ -88,6 +88,11 @@ inline run_outcome standard_output_outcome()
 // screen and returns true, for the caller to end the run with the code (the
 // text halt_with_message would show), any other mode ignores it.
 [[nodiscard]] bool report_io_error(text_view procedure, text_view message, uint8_t code);
+// The log's line of an I/O error ("Error - Procedure: ..."), whenever the log
+// is open, whatever the mode: for the errors that must never pass unseen.
+void log_io_error(text_view procedure, text_view message, uint8_t code);
+// True when I/O errors end the run (action code mod 10 = 2).
+bool io_errors_halt();
 
 // Log-level tests of action_code (never negative once the settings are built).
 bool log_actions();     // 10 or more: trace lines, drives, commands

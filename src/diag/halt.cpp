@@ -88,6 +88,17 @@ static void build_io_error_text(text_view procedure, text_view message, uint8_t 
     out.append_char('"');
 }
 
+bool io_errors_halt() { return log_options.action_code % 10 == 2; }
+
+void log_io_error(text_view procedure, text_view message, uint8_t code)
+{
+    if (log_options.action_code <= 0) return;
+    text<255> report;
+    build_io_error_text(procedure, message, code, report);
+    channel_write(log_file, "Error - "_v);
+    channel_write_line(log_file, report);
+}
+
 bool report_io_error(text_view procedure, text_view message, uint8_t code)
 {
     const int32_t mode = log_options.action_code % 10;

@@ -85,7 +85,10 @@ static void search_all_drives()
         search_options.start_path.append(":\\"_v);
         search_record probe;
         const uint8_t error = dos_find_first(search_options.start_path, "*.*"_v, 0xFF, find_names_only, probe);
-        if (error != dos_ok && error != dos_error_no_more_files) continue;
+        // A drive that cannot be read (an empty CD-ROM drive) is passed by
+        // with a warning: it must not end a search of every drive.
+        if (directory_error_is_fault(error)) (void)report_unreadable_directory(search_options.start_path, error, false);
+        if (error != dos_ok && error != dos_error_no_more_files && error != dos_error_file_not_found) continue;
         if (log_actions()) {
             channel_write(log_file, "Multi drive search: drive "_v);
             channel_write_char(log_file, letter);

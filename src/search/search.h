@@ -102,6 +102,22 @@ extern uint8_t walk_depth;  // nesting level of the current walk call, 0 outside
 // that halts) ends the walk at once, at every level, and its end is returned.
 run_outcome recurs_dir_search(text_view directory);
 
+// Whether a find first or find next error is a fault of the directory's
+// reading (drive not ready, sector not found, read fault, general failure, a
+// critical error failed) rather than its end ("no more files", and "file not
+// found", which some DOS give for an empty root) or a directory that is not
+// there ("path not found", a drive DOS does not know).
+constexpr bool directory_error_is_fault(uint8_t error)
+{
+    return error != dos_ok && error != dos_error_no_more_files && error != dos_error_file_not_found &&
+           error != dos_error_path_not_found && error != dos_error_bad_drive;
+}
+// A directory that cannot be read never passes unseen: a warning on the
+// screen that names it and the error, the I/O error's line in the log
+// whenever the log is open, and, when may_end and I/O errors halt (action
+// code mod 10 = 2), the end of the run with the error as exit code.
+run_outcome report_unreadable_directory(text_view directory, uint8_t error, bool may_end);
+
 // The keyboard check made on entering a directory, before every name
 // comparison and during a long contents scan: space with /R sets
 // skip_requested; ESC ends the run (run_halted_by_key), any other key does not.

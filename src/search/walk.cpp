@@ -99,9 +99,50 @@ static const find_request& walk_request()
 // current one after the root's last find first or next).
 [[gnu::noinline]] static uint8_t find_root_label(search_record& record)
 {
-    uint8_t error = dos_find_first(text_view(walk_path, 3), "*.*"_v, attr_volume, walk_request(), record);
-    if (error == dos_ok && !(record.entry.attribute & attr_volume)) error = dos_error_no_more_files;
-    return error;
+    const uint8_t error = dos_find_first(text_view(walk_path, 3), "*.*"_v, attr_volume, walk_request(), record);
+    // What this one look gives instead of a label is no fault of the root's
+    // entries, which have all come.
+    return error == dos_ok && (record.entry.attribute & attr_volume) ? dos_ok : dos_error_no_more_files;
+}
+
+run_outcome report_unreadable_directory(text_view directory, uint8_t error, bool may_end)
+{
+    if (!output_redirected) clear_screen_line();
+    channel_write(screen_output, "Warning: cannot read directory "_v);
+    channel_write(screen_output, directory);
+    channel_write(screen_output, " (DOS error "_v);
+    channel_write_long(screen_output, error);
+    channel_write_line(screen_output, ")"_v);
+    text<255> message;
+    message.assign("Cannot read directory: "_v);
+    message.append(directory);
+    log_io_error("recurs_dir_search"_v, message, error);
+    return may_end && io_errors_halt() ? outcome_of(run_end::code, error) : run_goes_on;
+}
+
+// How the entries of a directory ended, when they ran out rather than the
+// walk leaving them. A fault is reported; the start directory of a single
+// walk that cannot be read at all ends the run with the error, since nothing
+// was searched. A start directory that is not there says so on the screen
+// (a mistyped start path must not look like "nothing found"); below the
+// start a directory gone meanwhile, like the normal end, passes silently.
+static bool start_unread;  // the find first of the walk's start directory failed
+
+[[gnu::noinline]] static run_outcome end_of_entries(text_view directory, uint8_t error)
+{
+    const bool start = walk_depth == 1 && search_options.tree_mode != tree_scope::all_drives;
+    const bool none_read = start && start_unread;
+    if (directory_error_is_fault(error)) {
+        const run_outcome reported = report_unreadable_directory(directory, error, true);
+        if (run_ends(reported) || !none_read) return reported;
+        return outcome_of(run_end::code, error);
+    }
+    if (start && (error == dos_error_path_not_found || error == dos_error_bad_drive)) {
+        if (!output_redirected) clear_screen_line();
+        channel_write(screen_output, "Warning: no such directory "_v);
+        channel_write_line(screen_output, directory);
+    }
+    return run_goes_on;
 }
 
 run_outcome recurs_dir_search(text_view directory)
@@ -132,9 +173,10 @@ run_outcome recurs_dir_search(text_view directory)
         bool label_last = false;
         search_record record;
         uint8_t error = dos_find_first(here, "*.*"_v, 0xFF, walk_request(), record);
+        if (walk_depth == 1) start_unread = error != dos_ok;
         for (;; error = label_last ? dos_error_no_more_files : dos_find_next(record)) {
             if (error != dos_ok) {
-                if (error != dos_error_no_more_files || !label_wanted) break;
+                if ((error != dos_error_no_more_files && error != dos_error_file_not_found) || !label_wanted) break;
                 label_wanted = false;
                 label_last = true;
                 error = find_root_label(record);
@@ -177,6 +219,7 @@ run_outcome recurs_dir_search(text_view directory)
             if (run_ends(outcome)) break;
         }
 
+        if (error != dos_ok) outcome = end_of_entries(here, error);
         if (error != dos_ok && log_statistics()) {
             write_directory_statistics(here, counts);
             hit_counters.directory = counts;

@@ -7,10 +7,13 @@ command for it (/X). A run without faults counts the calls of every service;
 then, for each service and mode, the Nth call is failed for N = 1, 2, ...
 until the fault no longer fires, and every run is checked:
 
-  exit code   find first/next, open and read at /L31, the writes, execute and
+  exit code   find first/next, open and read at /L31, the log's writes and
               the block write-back are passed over: 0. Open and read at /L32
-              stop the run with the injected DOS error as exit code. A log
-              that cannot be created ends the run with the DOS error.
+              stop the run with the injected DOS error as exit code, and so
+              do a log that cannot be created, a start directory that cannot
+              be read and a failed write of standard output. A command that
+              cannot be started ends a run that went on with 14.
+  directory   a find that fails is named by a screen warning and a log line.
   log         CR LF lines only. When the run stops early or the log's own
               write fails, the log is a prefix of the fault-free log: what
               was written before the fault, nothing after a gap. A failed
@@ -71,11 +74,26 @@ ERRORS = {"find_first": 5, "find_next": 31, "open": 5, "read": 30, "log_create":
 MODES = {"once": ALL_SERVICES, "sticky": ALL_SERVICES, "short": ["log_write", "output_write"]}
 
 
-def expected_exit(run, service, error):
+EXIT_PART_UNDONE = 14
+# The find first calls of a run: the log's own entry (the settings), then the
+# start directory of the walk, then its subdirectories.
+START_FIND_FIRST = 2
+
+
+def expected_exit(run, service, error, mode, n):
     if service == "log_create":
         return error
     if run == "halt" and service in ("open", "read"):
         return error
+    # A start directory that cannot be read at all: nothing was searched.
+    if service == "find_first" and (n == START_FIND_FIRST or (mode == "sticky" and n < START_FIND_FIRST)):
+        return error
+    # Standard output that cannot be written ends the run with the error.
+    if service == "output_write":
+        return error
+    # A hit whose command could not be started: the search went on.
+    if service == "execute":
+        return EXIT_PART_UNDONE
     return 0
 
 
@@ -190,8 +208,27 @@ def check(run, service, mode, n, o, clean, hits, problems):
             fail("no fault fired, yet the results differ from the fault-free run")
         return
     error = ERRORS[service]
-    if o.code != expected_exit(run, service, error):
-        fail(f"exit code {o.code}, expected {expected_exit(run, service, error)}")
+    want = expected_exit(run, service, error, mode, n)
+    if o.code != want:
+        fail(f"exit code {o.code}, expected {want}")
+    log = o.log
+    if service in ("find_first", "find_next") and not (service == "find_first" and n == 1 and mode == "once"):
+        # A directory that cannot be read is named on the screen and in the log.
+        line = b"Error - Procedure: recurs_dir_search  Code: %d \"Cannot read directory: " % error
+        if not log or line not in log:
+            fail("the log has no line for the directory that could not be read")
+        if b"Warning: cannot read directory " not in o.screen:
+            fail("no warning names the directory that could not be read")
+        log = None  # what follows such a fault is not in the fault-free log
+    if service == "output_write" and log is not None:
+        # The warning is the log's last line, after what was written before.
+        warning = b"Warning: cannot write standard output (DOS error %d)\r\n" % error
+        if not log.endswith(warning):
+            fail("the log does not end with the warning for standard output")
+        else:
+            log = log[:-len(warning)]
+    if service == "execute":
+        log = None  # the search went on: its log holds the commands' results
     if service == "log_create":
         if o.log:
             fail("a log that could not be created holds text")
@@ -199,7 +236,7 @@ def check(run, service, mode, n, o, clean, hits, problems):
         fail("no log file")
     elif not crlf_lines(o.log):
         fail("the log is not made of CR LF lines")
-    elif (service == "log_write" or o.code != 0) and not clean.log.startswith(o.log):
+    elif log is not None and (service == "log_write" or o.code != 0) and not clean.log.startswith(log):
         fail("the log is not a prefix of the fault-free log")
     if service == "output_write" and not (clean.stdout.startswith(o.stdout) and
                                           (not o.stdout or o.stdout.endswith(b"\n"))):
