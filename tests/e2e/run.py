@@ -91,7 +91,7 @@ BATCH_UNSAFE = set("<>|")
 CASE_KEYS = {"name", "tree", "drives", "cwd", "args", "env", "stdin", "only", "why", "expect",
              "then", "keys", "console", "corrupt_program", "script",
              "many", "byte_names", "output", "timeout", "full_floppy", "dos_helpers", "batch",
-             "dosbox_command"}
+             "dosbox_command", "fat"}
 EXPECT_KEYS = {"exit", "stdout", "screen", "files", "vars"}
 TEXT_CHECK_KEYS = {"text", "contains", "lacks", "matches", "line_count", "every_line"}
 FILE_CHECK_KEYS = TEXT_CHECK_KEYS | {"bytes"}
@@ -223,10 +223,16 @@ def validate_case(c: dict) -> None:
                 or not all(isinstance(t, str) and t in TARGETS + ("dos",) for t in named)):
             raise CaseError('only must be "host", "dos" (DOSBox and FreeDOS), "dosbox" or "freedos", '
                             'or a list of them')
+    if "fat" in c:
+        if isinstance(c["fat"], bool) or c["fat"] not in freedos.FAT_TYPES:
+            raise CaseError(f"fat: expected {' or '.join(map(str, freedos.FAT_TYPES))}")
+        if "freedos" not in case_targets(c):
+            raise CaseError("fat: only FreeDOS's disks are FAT16 or FAT32, and the case does not run there")
+    if only is not None or "fat" in c:
         if not isinstance(c.get("why"), str) or not c["why"].strip():
-            raise CaseError("a case for one build only must say why")
+            raise CaseError("a case for one build only, or one FAT type only, must say why")
     elif "why" in c:
-        raise CaseError("why without only")
+        raise CaseError("why without only or fat")
     validate_tree("tree", c.get("tree", {}))
     drives = c.get("drives", {})
     _check_keys("drives", drives, set(drives))
@@ -1338,11 +1344,12 @@ def freedos_keys(value: dict) -> list[str]:
 
 
 def run_freedos(case: Case, root: Path, com: Path, helpers: Path | None, system: Path,
-                timeout: int) -> Outcome:
-    """One run of KOZ.COM under FreeDOS in QEMU: the tree is the FAT16 hard disk
-    C:, the case's other drives D:, E: and F:, and the boot diskette A: holds the
-    system, the program, the helpers, the batch file and, afterwards, the
-    output files (all .KZO)."""
+                timeout: int, fat: int) -> Outcome:
+    """One run of KOZ.COM under FreeDOS in QEMU: the tree is the hard disk C:
+    (FAT16, or FAT32 larger than 2 GiB), the case's other drives D:, E: and F:
+    (of the same FAT type), and the boot diskette A: holds the system, the
+    program, the helpers, the batch file and, afterwards, the output files (all
+    .KZO)."""
     others = sorted(k.upper() for k in case.data.get("drives", {}))
     if others != list(freedos.DISK_LETTERS[1:1 + len(others)]):
         raise CaseError(f"drives {', '.join(others)}: FreeDOS gives hard disks the letters "
@@ -1360,7 +1367,8 @@ def run_freedos(case: Case, root: Path, com: Path, helpers: Path | None, system:
     try:
         for letter in freedos.DISK_LETTERS[:1 + len(others)]:
             image = root / f"{letter}.IMG"
-            targets[letter] = freedos.make_disk(image, f"{letter}_DRIVE", freedos.tree_bytes(out.drives[letter]))
+            targets[letter] = freedos.make_disk(image, f"{letter}_DRIVE", freedos.tree_bytes(out.drives[letter]),
+                                                fat, letter == "C")
             freedos.fill_disk(targets[letter], out.drives[letter], fat_attributes(trees[letter]))
             disks.append(image)
         diskette = root / "BOOT.IMG"
@@ -1590,6 +1598,8 @@ def run_case(case: Case, opts: argparse.Namespace) -> Result:
         return Result(case, "failed", [f"bad case: {case.problem}"])
     if opts.build not in case_targets(case.data):
         return Result(case, "skipped")
+    if opts.build == "freedos" and case.data.get("fat", opts.fat) != opts.fat:
+        return Result(case, "skipped")
     if opts.build == "freedos":
         case = for_freedos(case)
     root = Path(tempfile.mkdtemp(prefix="koz-e2e-"))
@@ -1602,7 +1612,7 @@ def run_case(case: Case, opts: argparse.Namespace) -> Result:
             out = run_dos(case, root, opts.com, opts.helpers, max(own, opts.timeout or DOS_TIMEOUT))
         else:
             out = run_freedos(case, root, opts.com, opts.helpers, opts.freedos,
-                              max(own, opts.timeout or DOS_TIMEOUT))
+                              max(own, opts.timeout or DOS_TIMEOUT), opts.fat)
         problems = check_outcome(case, out, opts.build)
         return Result(case, "failed" if problems else "passed", problems, out.detail,
                       str(root) if opts.keep else "")
@@ -1639,6 +1649,8 @@ def parse_options(argv: list[str]) -> argparse.Namespace:
     ap.add_argument("--helpers", type=Path, help="the directory holding SCREEN.COM (with a DOS build)")
     ap.add_argument("--freedos", type=Path, help="the folder of the FreeDOS files (default: $KOZ_FREEDOS, "
                     "else shared/freedos beside the repository)")
+    ap.add_argument("--fat", type=int, choices=freedos.FAT_TYPES,
+                    help="the FAT type of the hard disks (with --build freedos; default 16)")
     ap.add_argument("-j", type=int, default=os.cpu_count() or 1, metavar="N", help="cases run at once")
     ap.add_argument("-k", action="append", default=[], metavar="PATTERN", help="run only the cases named so")
     ap.add_argument("--keep", action="store_true", help="keep the temporary trees and name them")
@@ -1655,6 +1667,9 @@ def parse_options(argv: list[str]) -> argparse.Namespace:
         ap.error(f"{program} is not a file")
     if opts.build == "dosbox" and shutil.which("dosbox") is None:
         ap.error("dosbox is not installed")
+    if opts.fat is not None and opts.build != "freedos":
+        ap.error("--fat is for --build freedos, whose hard disks are FAT images")
+    opts.fat = opts.fat or 16
     opts.koz = opts.koz.resolve() if opts.koz else None
     opts.j = max(1, opts.j)
     return opts
