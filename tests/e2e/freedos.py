@@ -149,7 +149,7 @@ def make_disk(image: Path, label: str, content_bytes: int, fat: int = 16, drive_
     return target
 
 
-# --- Reading a FAT volume ------------------------------------------------------------
+# --- Reading and patching a FAT volume --------------------------------------------
 
 @dataclasses.dataclass
 class Volume:
@@ -209,6 +209,52 @@ class Volume:
             yield from range(at, at + self.cluster_bytes, 32)
             cluster = self.next_cluster(f, cluster)
         raise ImageError("a directory's cluster chain runs in a loop")
+
+    def entry_at(self, f, path: str) -> int | None:
+        """The offset of the directory entry of a path ("WORK/A.TXT", any
+        case), or None when there is none."""
+        cluster = 0
+        parts = path.strip("/").split("/")
+        for depth, part in enumerate(parts):
+            name, _, ext = part.upper().partition(".")
+            wanted = name.encode("cp437").ljust(8) + ext.encode("cp437").ljust(3)
+            found = None
+            for at in self.slots(f, cluster):
+                f.seek(at)
+                entry = f.read(32)
+                if entry[0] == 0:
+                    break
+                if entry[0] != 0xE5 and entry[11] & 0x0F != 0x0F and entry[0:11] == wanted:
+                    found = at, entry
+                    break
+            if found is None:
+                return None
+            at, entry = found
+            if depth == len(parts) - 1:
+                return at
+            if not entry[11] & 0x10:
+                return None
+            cluster = struct.unpack_from("<H", entry, 26)[0] | (
+                struct.unpack_from("<H", entry, 20)[0] << 16 if self.fat_bits == 32 else 0)
+            if cluster == 0:
+                return None
+        return None
+
+
+def set_sizes(image: Path, sizes: dict[str, int], missing_ok: bool = False) -> None:
+    """Writes the 32-bit size field (offset 28) of the directory entries of
+    files (path -> size), leaving their clusters as they are: a file can then
+    seem to hold up to 4 GiB - 1 bytes without them being written."""
+    with open(image, "r+b") as f:
+        volume = Volume.read(f)
+        for path, size in sizes.items():
+            at = volume.entry_at(f, path)
+            if at is None:
+                if missing_ok:
+                    continue
+                raise ImageError(f"{image.name}: no directory entry for {path}")
+            f.seek(at + 28)
+            f.write(struct.pack("<I", size))
 
 
 def clear_label_time(image: Path) -> None:
