@@ -1,8 +1,9 @@
 """FreeDOS as a target of the end-to-end runner: a real DOS kernel and command
 interpreter (the FreeDOS kernel with FreeCOM), booted headless in QEMU from a
 diskette that holds the system, the program and the runner's files, with the
-case's drives as FAT16 hard disks. The images are made and read back with
-mtools; one QEMU runs per case.
+case's drives as FAT16 hard disks, or FAT32 ones (C: then a partition of
+3 GiB, past the 2 GiB that FAT16 can hold). The images are made and read
+back with mtools; one QEMU runs per case.
 
 The system files are not part of the project: they are found in the folder
 named by KOZ_FREEDOS or --freedos, else in shared/freedos beside the
@@ -16,6 +17,7 @@ the first entry of each root).
 
 from __future__ import annotations
 
+import dataclasses
 import os
 import shutil
 import struct
@@ -45,6 +47,16 @@ PARTITION_START = 63            # sectors: the first track holds the MBR
 HEADS, SECTORS_PER_TRACK = 16, 63
 MIN_DISK_BYTES = 32 * 1024 * 1024
 MAX_DISK_BYTES = 1024 * 1024 * 1024
+FAT_TYPES = (16, 32)
+# The partition type of each, in the MBR: FAT16 of 32 MiB or more, FAT32 by LBA.
+PARTITION_TYPES = {16: 0x06, 32: 0x0C}
+# A FAT32 volume has at least 65,525 clusters (fewer make it FAT16, whatever
+# its boot sector says), so even with 512-byte clusters a disk takes 40 MiB.
+FAT32_MIN_CLUSTERS = 65525
+FAT32_MIN_DISK_BYTES = 40 * 1024 * 1024
+# C: on FAT32 is larger than 2 GiB, so that every case runs on such a
+# partition (a sparse image: only what is written takes room).
+FAT32_DRIVE_C_BYTES = 3 * 1024 * 1024 * 1024
 
 # mtools: 8.3 names only, no long-name entries; times read and written as UTC,
 # which is the local time of every target.
@@ -97,37 +109,160 @@ def tree_bytes(root: Path) -> int:
     return total
 
 
-def make_disk(image: Path, label: str, content_bytes: int) -> str:
-    """A hard disk image with one FAT16 partition (type 06h) at sector 63,
-    formatted with the label; the mtools name of that partition."""
+def disk_bytes(content_bytes: int, fat: int, drive_c: bool) -> int:
+    """The size of the image of a disk that holds that much."""
     size = max(MIN_DISK_BYTES, (content_bytes * 2 + 16 * 1024 * 1024 + 0xFFFFF) & ~0xFFFFF)
     if size > MAX_DISK_BYTES:
         raise ImageError(f"the tree of {content_bytes} bytes does not fit a test disk")
+    if fat == 32:
+        size = max(size, FAT32_DRIVE_C_BYTES if drive_c else FAT32_MIN_DISK_BYTES)
+    return size
+
+
+def make_disk(image: Path, label: str, content_bytes: int, fat: int = 16, drive_c: bool = False) -> str:
+    """A hard disk image with one FAT16 (type 06h) or FAT32 (type 0Ch)
+    partition at sector 63, formatted with the label; the mtools name of that
+    partition."""
+    size = disk_bytes(content_bytes, fat, drive_c)
     sectors = size // SECTOR
     count = sectors - PARTITION_START
     mbr = bytearray(SECTOR)
-    mbr[446:462] = (bytes([0x80]) + chs(PARTITION_START) + bytes([0x06]) + chs(sectors - 1)
+    mbr[446:462] = (bytes([0x80]) + chs(PARTITION_START) + bytes([PARTITION_TYPES[fat]]) + chs(sectors - 1)
                     + struct.pack("<II", PARTITION_START, count))
     mbr[510:512] = b"\x55\xAA"
     with open(image, "wb") as f:
         f.write(mbr)
         f.truncate(size)
     target = f"{image}@@{PARTITION_START * SECTOR}"
-    mtools(["mformat", "-i", target, "-v", label, "-T", str(count), "-h", str(HEADS),
+    options = []
+    if fat == 32:
+        # The largest cluster (up to 4 KiB) that still leaves enough of them.
+        per_cluster = next(n for n in (8, 4, 2, 1) if count // n >= FAT32_MIN_CLUSTERS + 2048 or n == 1)
+        options = ["-F", "-c", str(per_cluster)]
+    mtools(["mformat", "-i", target] + options + ["-v", label, "-T", str(count), "-h", str(HEADS),
             "-s", str(SECTORS_PER_TRACK), "-H", str(PARTITION_START), "::"])
+    with open(image, "rb") as f:
+        made = Volume.read(f)
+    if made.fat_bits != fat:
+        raise ImageError(f"{image.name}: mformat made FAT{made.fat_bits} ({made.clusters} clusters), not FAT{fat}")
     clear_label_time(image)
     return target
+
+
+# --- Reading and patching a FAT volume --------------------------------------------
+
+@dataclasses.dataclass
+class Volume:
+    """The layout of the FAT volume of a partition, from its boot sector
+    (offsets in bytes from the start of the image). The FAT type follows from
+    the number of clusters, as the kernel decides it."""
+    cluster_bytes: int
+    fat_at: int
+    fat_bits: int
+    root_at: int          # FAT12 and FAT16: the root directory's own region
+    root_bytes: int
+    root_cluster: int     # FAT32: the first cluster of the root directory
+    data_at: int          # cluster 2
+    clusters: int
+
+    @classmethod
+    def read(cls, f, base: int = PARTITION_START * SECTOR) -> "Volume":
+        f.seek(base)
+        boot = f.read(SECTOR)
+        sector, per_cluster, reserved, fats, root_entries, small_total, _, fat16_sectors = struct.unpack_from(
+            "<HBHBHHBH", boot, 11)
+        if boot[510:512] != b"\x55\xAA" or not sector or not per_cluster:
+            raise ImageError("no FAT boot sector at the partition")
+        total = small_total or struct.unpack_from("<I", boot, 32)[0]
+        fat_sectors = fat16_sectors or struct.unpack_from("<I", boot, 36)[0]
+        root_sectors = (root_entries * 32 + sector - 1) // sector
+        first_data = reserved + fats * fat_sectors + root_sectors
+        clusters = (total - first_data) // per_cluster
+        fat_bits = 12 if clusters < 4085 else 16 if clusters < FAT32_MIN_CLUSTERS else 32
+        return cls(cluster_bytes=per_cluster * sector, fat_at=base + reserved * sector, fat_bits=fat_bits,
+                   root_at=base + (reserved + fats * fat_sectors) * sector, root_bytes=root_sectors * sector,
+                   root_cluster=struct.unpack_from("<I", boot, 44)[0] if fat_bits == 32 else 0,
+                   data_at=base + first_data * sector, clusters=clusters)
+
+    def next_cluster(self, f, cluster: int) -> int:
+        if self.fat_bits == 32:
+            f.seek(self.fat_at + cluster * 4)
+            return struct.unpack("<I", f.read(4))[0] & 0x0FFFFFFF
+        if self.fat_bits == 16:
+            f.seek(self.fat_at + cluster * 2)
+            return struct.unpack("<H", f.read(2))[0]
+        f.seek(self.fat_at + cluster * 3 // 2)
+        word = struct.unpack("<H", f.read(2))[0]
+        return word >> 4 if cluster % 2 else word & 0xFFF
+
+    def slots(self, f, first_cluster: int):
+        """The offset of every 32-byte slot of a directory: the root region
+        (first cluster 0, FAT12 and FAT16) or the directory's cluster chain."""
+        if first_cluster == 0 and self.fat_bits != 32:
+            yield from range(self.root_at, self.root_at + self.root_bytes, 32)
+            return
+        cluster = first_cluster or self.root_cluster
+        for _ in range(self.clusters):
+            if not 2 <= cluster < self.clusters + 2:
+                return
+            at = self.data_at + (cluster - 2) * self.cluster_bytes
+            yield from range(at, at + self.cluster_bytes, 32)
+            cluster = self.next_cluster(f, cluster)
+        raise ImageError("a directory's cluster chain runs in a loop")
+
+    def entry_at(self, f, path: str) -> int | None:
+        """The offset of the directory entry of a path ("WORK/A.TXT", any
+        case), or None when there is none."""
+        cluster = 0
+        parts = path.strip("/").split("/")
+        for depth, part in enumerate(parts):
+            name, _, ext = part.upper().partition(".")
+            wanted = name.encode("cp437").ljust(8) + ext.encode("cp437").ljust(3)
+            found = None
+            for at in self.slots(f, cluster):
+                f.seek(at)
+                entry = f.read(32)
+                if entry[0] == 0:
+                    break
+                if entry[0] != 0xE5 and entry[11] & 0x0F != 0x0F and entry[0:11] == wanted:
+                    found = at, entry
+                    break
+            if found is None:
+                return None
+            at, entry = found
+            if depth == len(parts) - 1:
+                return at
+            if not entry[11] & 0x10:
+                return None
+            cluster = struct.unpack_from("<H", entry, 26)[0] | (
+                struct.unpack_from("<H", entry, 20)[0] << 16 if self.fat_bits == 32 else 0)
+            if cluster == 0:
+                return None
+        return None
+
+
+def set_sizes(image: Path, sizes: dict[str, int], missing_ok: bool = False) -> None:
+    """Writes the 32-bit size field (offset 28) of the directory entries of
+    files (path -> size), leaving their clusters as they are: a file can then
+    seem to hold up to 4 GiB - 1 bytes without them being written."""
+    with open(image, "r+b") as f:
+        volume = Volume.read(f)
+        for path, size in sizes.items():
+            at = volume.entry_at(f, path)
+            if at is None:
+                if missing_ok:
+                    continue
+                raise ImageError(f"{image.name}: no directory entry for {path}")
+            f.seek(at + 28)
+            f.write(struct.pack("<I", size))
 
 
 def clear_label_time(image: Path) -> None:
     """Gives the volume label, the first entry of the root directory, date and
     time 0, as DOSBox gives a mounted folder's label (mformat stamps it now)."""
     with open(image, "r+b") as f:
-        base = PARTITION_START * SECTOR
-        f.seek(base)
-        boot = f.read(SECTOR)
-        reserved, fats, fat_sectors = struct.unpack_from("<H", boot, 14)[0], boot[16], struct.unpack_from("<H", boot, 22)[0]
-        root = base + (reserved + fats * fat_sectors) * SECTOR
+        volume = Volume.read(f)
+        root = next(volume.slots(f, 0))
         f.seek(root)
         entry = bytearray(f.read(32))
         if entry[11] & 0x08:

@@ -91,12 +91,12 @@ BATCH_UNSAFE = set("<>|")
 CASE_KEYS = {"name", "tree", "drives", "cwd", "args", "env", "stdin", "only", "why", "expect",
              "then", "keys", "console", "corrupt_program", "script",
              "many", "byte_names", "output", "timeout", "full_floppy", "dos_helpers", "batch",
-             "dosbox_command"}
+             "dosbox_command", "fat"}
 EXPECT_KEYS = {"exit", "stdout", "screen", "files", "vars"}
 TEXT_CHECK_KEYS = {"text", "contains", "lacks", "matches", "line_count", "every_line"}
 FILE_CHECK_KEYS = TEXT_CHECK_KEYS | {"bytes"}
 TREE_FILE_KEYS = {"text", "bytes", "size", "time", "readonly", "hidden", "system", "offset", "link", "fifo",
-                  "unreadable"}
+                  "unreadable", "sparse", "hole"}
 # Attributes that only a DOS file system holds, and DOSBox does not show.
 FAT_ONLY_KEYS = {"hidden", "system"}
 TREE_DIR_KEYS = {"time", "unreadable"}
@@ -104,6 +104,14 @@ TREE_DIR_KEYS = {"time", "unreadable"}
 HOST_ONLY_ENTRY_KEYS = {"link", "fifo"}
 # Where a link may point outside the tree: devices only.
 LINK_OUTSIDE_PREFIX = "/dev/"
+# A file is written in full up to this size; a larger one is sparse (its size
+# made by extending it, under FreeDOS by its directory entry alone).
+WRITTEN_SIZE_LIMIT = 16 * 1024 * 1024
+# The largest size a DOS directory entry holds (a 32-bit field).
+DOS_SIZE_LIMIT = 0xFFFFFFFF
+# A sparse host file may take this much room beyond its contents (the file
+# system's blocks around them) and still count as sparse.
+SPARSE_SLACK = 1024 * 1024
 MANY_KEYS = {"count", "name", "text"}
 MANY_LIMIT = 100000
 # Standard output other than a file: closed, a device that is always full, or
@@ -223,10 +231,16 @@ def validate_case(c: dict) -> None:
                 or not all(isinstance(t, str) and t in TARGETS + ("dos",) for t in named)):
             raise CaseError('only must be "host", "dos" (DOSBox and FreeDOS), "dosbox" or "freedos", '
                             'or a list of them')
+    if "fat" in c:
+        if isinstance(c["fat"], bool) or c["fat"] not in freedos.FAT_TYPES:
+            raise CaseError(f"fat: expected {' or '.join(map(str, freedos.FAT_TYPES))}")
+        if "freedos" not in case_targets(c):
+            raise CaseError("fat: only FreeDOS's disks are FAT16 or FAT32, and the case does not run there")
+    if only is not None or "fat" in c:
         if not isinstance(c.get("why"), str) or not c["why"].strip():
-            raise CaseError("a case for one build only must say why")
+            raise CaseError("a case for one build only, or one FAT type only, must say why")
     elif "why" in c:
-        raise CaseError("why without only")
+        raise CaseError("why without only or fat")
     validate_tree("tree", c.get("tree", {}))
     drives = c.get("drives", {})
     _check_keys("drives", drives, set(drives))
@@ -302,10 +316,14 @@ def validate_case(c: dict) -> None:
             validate_text_check(f"expect.{key}", e[key], TEXT_CHECK_KEYS)
     files = e.get("files", {})
     _check_keys("expect.files", files, set(files))
+    sparse = sparse_files(c)
     for path, want in files.items():
-        split_drive(path)
+        letter, rest = split_drive(path)
         if not isinstance(want, bool):
             validate_text_check(f"expect.files.{path!r}", want, FILE_CHECK_KEYS)
+            if (letter, rest.upper()) in sparse:
+                raise CaseError(f"expect.files.{path!r}: a sparse file is not read back (under FreeDOS its "
+                                "clusters do not hold its size): check only that it is there, true or false")
     vars_ = e.get("vars", {})
     _check_keys("expect.vars", vars_, set(vars_))
     for name, want in vars_.items():
@@ -342,6 +360,16 @@ def validate_tree(where: str, tree) -> None:
             parse_time(value["time"])
         if not isinstance(value.get("size", 0), int) or value.get("size", 0) < 0:
             raise CaseError(f"{where}.{path!r}: size must be a number of bytes")
+        if not isinstance(value.get("sparse", False), bool):
+            raise CaseError(f"{where}.{path!r}: sparse must be true or false")
+        hole = value.get("hole", 0)
+        if not isinstance(hole, int) or isinstance(hole, bool) or hole < 0:
+            raise CaseError(f"{where}.{path!r}: hole must be a number of bytes")
+        if value.get("sparse") and "size" not in value:
+            raise CaseError(f"{where}.{path!r}: a sparse file needs its size")
+        if not is_sparse(value) and value.get("size", 0) > WRITTEN_SIZE_LIMIT:
+            raise CaseError(f"{where}.{path!r}: a file larger than {WRITTEN_SIZE_LIMIT} bytes is not written "
+                            "out: give it sparse = true")
 
 
 def validate_link(where: str, path: str, target) -> None:
@@ -375,6 +403,12 @@ def validate_host_world(c: dict) -> None:
         for path, value in tree.items():
             if isinstance(value, dict) and (HOST_ONLY_ENTRY_KEYS | {"unreadable"}) & set(value):
                 need_host(f"{where}.{path!r}")
+            if isinstance(value, dict) and is_sparse(value) and sparse_end(value) > DOS_SIZE_LIMIT:
+                need_host(f"{where}.{path!r}: a file larger than {DOS_SIZE_LIMIT} bytes")
+            if isinstance(value, dict) and value.get("hole") and "freedos" in targets:
+                raise CaseError(f'{where}.{path!r}: hole: FreeDOS\'s disks are filled by copying files, and '
+                                'a file with a hole would be copied in full: make the case only = ["host", '
+                                '"dosbox"] and say why')
             if isinstance(value, dict) and FAT_ONLY_KEYS & set(value):
                 if targets != {"freedos"}:
                     raise CaseError(f'{where}.{path!r}: only a FAT disk holds hidden and system files, and '
@@ -532,6 +566,24 @@ def file_contents(value) -> bytes:
     return data
 
 
+def is_sparse(value) -> bool:
+    """Whether a tree file's table makes a sparse file: one whose size is not
+    written out (sparse = true, or a hole in front of its contents)."""
+    return isinstance(value, dict) and bool(value.get("sparse") or value.get("hole"))
+
+
+def sparse_end(value: dict) -> int:
+    """The size of a sparse file: its size, or the end of what follows its hole."""
+    return max(value.get("size", 0), value.get("hole", 0) + len(file_contents(value)))
+
+
+def sparse_files(c: dict) -> set[tuple[str, str]]:
+    """The sparse files of a case, as (drive letter, upper-cased path)."""
+    trees = [("C", c.get("tree", {}))] + [(k.upper(), t) for k, t in c.get("drives", {}).items()]
+    return {(letter, path.strip("/").upper()) for letter, tree in trees if isinstance(tree, dict)
+            for path, value in tree.items() if is_sparse(value)}
+
+
 def split_drive(path: str) -> tuple[str, str]:
     """("C", "WORK/A.TXT") of "WORK/A.TXT"; ("E", "X.TXT") of "E:X.TXT" or "E:/X.TXT"."""
     m = re.fullmatch(r"([A-Za-z]):[/\\]?(.*)", path)
@@ -561,10 +613,14 @@ def block_after_sets(env: dict) -> list[tuple[str, str]]:
 
 # --- Trees ----------------------------------------------------------------------
 
-def build_tree(root: Path, tree: dict) -> None:
+def build_tree(root: Path, tree: dict, sparse: dict[str, tuple[int, int]] | None = None) -> None:
     """Creates the files and directories of a tree under root, then gives every
     one of them its time (directories last, deepest first, since creating an
-    entry changes its directory's time)."""
+    entry changes its directory's time). A sparse file is its contents behind
+    its hole, extended to its size without writing it; it must take no more
+    room than its contents do. Given sparse (path -> size and the length of
+    the contents), a sparse file is its contents alone, and its size is left
+    for the disk image's directory entry."""
     root.mkdir(parents=True, exist_ok=True)
     if uses_today(tree):
         wait_past_midnight()
@@ -593,9 +649,16 @@ def build_tree(root: Path, tree: dict) -> None:
             continue
         data = file_contents(value)
         with open(target, "wb") as f:
-            f.write(data)
-            if table.get("size", 0) > len(data):
-                f.truncate(table["size"])
+            if sparse is not None and table.get("sparse"):
+                f.write(data)
+                sparse[path.strip("/")] = (table["size"], len(data))
+            else:
+                f.seek(table.get("hole", 0))
+                f.write(data)
+                if table.get("size", 0) > f.tell():
+                    f.truncate(table["size"])
+        if is_sparse(table) and target.stat().st_blocks * 512 > len(data) + SPARSE_SLACK:
+            raise CaseError(f"{target}: the file system of the temporary trees does not keep files sparse")
         files.append((target, when, bool(table.get("readonly"))))
     for target, when, readonly in files:
         os.utime(target, (when, when))
@@ -885,14 +948,18 @@ def case_args(case: Case) -> str:
     return case.data.get("args", "").rstrip(" ")
 
 
-def make_drives(case: Case, root: Path) -> dict[str, Path]:
-    """Builds drive C and the case's other drives under root."""
+def make_drives(case: Case, root: Path,
+                sparse: dict[str, dict[str, tuple[int, int]]] | None = None) -> dict[str, Path]:
+    """Builds drive C and the case's other drives under root. Given sparse,
+    the sparse files are their contents alone, and their sizes are kept there
+    by drive letter (see build_tree)."""
     drives = {"C": root / "C"}
-    build_tree(drives["C"], case.data.get("tree", {}))
-    build_generated(drives["C"], case.data)
-    for letter, tree in case.data.get("drives", {}).items():
-        drives[letter.upper()] = root / letter.upper()
-        build_tree(drives[letter.upper()], tree)
+    trees = [("C", case.data.get("tree", {}))] + [(k.upper(), t) for k, t in case.data.get("drives", {}).items()]
+    for letter, tree in trees:
+        drives[letter] = root / letter
+        build_tree(drives[letter], tree, None if sparse is None else sparse.setdefault(letter, {}))
+        if letter == "C":
+            build_generated(drives["C"], case.data)
     return drives
 
 
@@ -1338,16 +1405,19 @@ def freedos_keys(value: dict) -> list[str]:
 
 
 def run_freedos(case: Case, root: Path, com: Path, helpers: Path | None, system: Path,
-                timeout: int) -> Outcome:
-    """One run of KOZ.COM under FreeDOS in QEMU: the tree is the FAT16 hard disk
-    C:, the case's other drives D:, E: and F:, and the boot diskette A: holds the
-    system, the program, the helpers, the batch file and, afterwards, the
-    output files (all .KZO)."""
+                timeout: int, fat: int) -> Outcome:
+    """One run of KOZ.COM under FreeDOS in QEMU: the tree is the hard disk C:
+    (FAT16, or FAT32 larger than 2 GiB), the case's other drives D:, E: and F:
+    (of the same FAT type), and the boot diskette A: holds the system, the
+    program, the helpers, the batch file and, afterwards, the output files (all
+    .KZO). A sparse file is copied with its contents alone, and its directory
+    entry is then given its size."""
     others = sorted(k.upper() for k in case.data.get("drives", {}))
     if others != list(freedos.DISK_LETTERS[1:1 + len(others)]):
         raise CaseError(f"drives {', '.join(others)}: FreeDOS gives hard disks the letters "
                         f"{', '.join(freedos.DISK_LETTERS[1:])} in order, with none left out")
-    out = Outcome(drives=make_drives(case, root / "drives"))
+    sparse: dict[str, dict[str, tuple[int, int]]] = {}
+    out = Outcome(drives=make_drives(case, root / "drives", sparse))
     host_cwd(case, out.drives["C"])
     runner = root / freedos.RUNNER_DRIVE
     out.failure, has_screen = stage_runner_files(case, runner, com, helpers, "freedos")
@@ -1360,8 +1430,10 @@ def run_freedos(case: Case, root: Path, com: Path, helpers: Path | None, system:
     try:
         for letter in freedos.DISK_LETTERS[:1 + len(others)]:
             image = root / f"{letter}.IMG"
-            targets[letter] = freedos.make_disk(image, f"{letter}_DRIVE", freedos.tree_bytes(out.drives[letter]))
+            targets[letter] = freedos.make_disk(image, f"{letter}_DRIVE", freedos.tree_bytes(out.drives[letter]),
+                                                fat, letter == "C")
             freedos.fill_disk(targets[letter], out.drives[letter], fat_attributes(trees[letter]))
+            freedos.set_sizes(image, {path: size for path, (size, _) in sparse[letter].items()})
             disks.append(image)
         diskette = root / "BOOT.IMG"
         freedos.make_diskette(diskette, system, runner)
@@ -1384,10 +1456,13 @@ def run_freedos(case: Case, root: Path, com: Path, helpers: Path | None, system:
     out.detail = f"QEMU ended with {done.returncode}" + (", and said:\n" + said if said else "")
     freedos.read_diskette(diskette, runner, "*.KZO")
     read_back(out, runner, helpers, has_screen)
-    # The drives as DOS left them, for the file checks.
+    # The drives as DOS left them, for the file checks. A sparse file's entry
+    # first gets back the length its clusters hold, which is what is copied out.
     checked = {split_drive(path)[0] for path in case.expect.get("files", {})}
     try:
         for letter in sorted(checked & set(targets)):
+            freedos.set_sizes(root / f"{letter}.IMG", {path: written for path, (_, written) in sparse[letter].items()},
+                              missing_ok=True)
             out.drives[letter] = root / "after" / letter
             freedos.copy_out(targets[letter], out.drives[letter])
     except freedos.ImageError as e:
@@ -1590,6 +1665,8 @@ def run_case(case: Case, opts: argparse.Namespace) -> Result:
         return Result(case, "failed", [f"bad case: {case.problem}"])
     if opts.build not in case_targets(case.data):
         return Result(case, "skipped")
+    if opts.build == "freedos" and case.data.get("fat", opts.fat) != opts.fat:
+        return Result(case, "skipped")
     if opts.build == "freedos":
         case = for_freedos(case)
     root = Path(tempfile.mkdtemp(prefix="koz-e2e-"))
@@ -1602,7 +1679,7 @@ def run_case(case: Case, opts: argparse.Namespace) -> Result:
             out = run_dos(case, root, opts.com, opts.helpers, max(own, opts.timeout or DOS_TIMEOUT))
         else:
             out = run_freedos(case, root, opts.com, opts.helpers, opts.freedos,
-                              max(own, opts.timeout or DOS_TIMEOUT))
+                              max(own, opts.timeout or DOS_TIMEOUT), opts.fat)
         problems = check_outcome(case, out, opts.build)
         return Result(case, "failed" if problems else "passed", problems, out.detail,
                       str(root) if opts.keep else "")
@@ -1639,6 +1716,8 @@ def parse_options(argv: list[str]) -> argparse.Namespace:
     ap.add_argument("--helpers", type=Path, help="the directory holding SCREEN.COM (with a DOS build)")
     ap.add_argument("--freedos", type=Path, help="the folder of the FreeDOS files (default: $KOZ_FREEDOS, "
                     "else shared/freedos beside the repository)")
+    ap.add_argument("--fat", type=int, choices=freedos.FAT_TYPES,
+                    help="the FAT type of the hard disks (with --build freedos; default 16)")
     ap.add_argument("-j", type=int, default=os.cpu_count() or 1, metavar="N", help="cases run at once")
     ap.add_argument("-k", action="append", default=[], metavar="PATTERN", help="run only the cases named so")
     ap.add_argument("--keep", action="store_true", help="keep the temporary trees and name them")
@@ -1655,6 +1734,9 @@ def parse_options(argv: list[str]) -> argparse.Namespace:
         ap.error(f"{program} is not a file")
     if opts.build == "dosbox" and shutil.which("dosbox") is None:
         ap.error("dosbox is not installed")
+    if opts.fat is not None and opts.build != "freedos":
+        ap.error("--fat is for --build freedos, whose hard disks are FAT images")
+    opts.fat = opts.fat or 16
     opts.koz = opts.koz.resolve() if opts.koz else None
     opts.j = max(1, opts.j)
     return opts
