@@ -505,6 +505,40 @@ def check_kozpath(koz, base, kozpath):
     expect(p.returncode == 2 and b"Usage: kozpath" in p.stderr, "kozpath without arguments gives no usage")
 
 
+def run_recipe(koz, kozpath, drive, command, **more):
+    """A command line as a user types it in sh, in C:\\WORK, with koz and
+    kozpath on the PATH."""
+    env = environment(drive, COMSPEC="/bin/sh", **more)
+    env["PATH"] = f"{koz.parent}:{kozpath.parent}:{env['PATH']}"
+    return subprocess.run(["sh", "-c", command], cwd=drive / "WORK", env=env, stdin=subprocess.DEVNULL,
+                          capture_output=True, timeout=TIMEOUT)
+
+
+# The manual's recipe: a hit handed to rm through kozpath.
+REMOVE_RECIPE = "koz '*.LOG' /O0 /C=DELETE '/X1=\"rm -v -- \"\"$(kozpath \"\"~\"\")\"\"\"'"
+
+
+def check_aliases_stay_while_hits_are_removed(koz, base, kozpath):
+    """Three long names of one stem, two of them holding DELETE, and a /X
+    command that removes each hit: every command gets its own file, though
+    the one before removed a sibling (an alias that moved with its siblings
+    named another file once the first was gone)."""
+    logs = ("server api.log", "server app.log", "server zzz.log")
+    for deleted in ((0, 1), (1, 2), (0, 2)):
+        case = base / "-".join(map(str, deleted))
+        drive = case / "c"
+        (drive / "WORK").mkdir(parents=True)
+        for i, name in enumerate(logs):
+            (drive / "WORK" / name).write_bytes(b"DELETE\n" if i in deleted else b"keep\n")
+        p = run_recipe(koz, kozpath, drive, REMOVE_RECIPE)
+        expect(p.returncode == 0, f"{deleted}: exit status {p.returncode}: {p.stderr[-300:]!r}")
+        left = sorted(f.name for f in (drive / "WORK").iterdir())
+        kept = [logs[i] for i in range(3) if i not in deleted]
+        expect(left == kept, f"files left {left}, expected {kept}")
+        removed = sorted(re.findall(r"removed '.*/(server [a-z]+\.log)'", p.stdout.decode()))
+        expect(removed == [logs[i] for i in deleted], f"rm removed {removed}: {p.stdout!r} {p.stderr[-300:]!r}")
+
+
 CHECKS = {
     "pipe to a pager": check_pipe_to_pager,
     "keys with standard output in a file": check_keys_with_output_in_a_file,
@@ -518,7 +552,10 @@ CHECKS = {
     "a read-only block is not written": check_read_only_block,
     "the block keeps its owner": check_block_keeps_owner,
     "kozpath": check_kozpath,
+    "aliases stay with their files while hits are removed": check_aliases_stay_while_hits_are_removed,
 }
+# The checks that run kozpath too.
+WITH_KOZPATH = {check_kozpath, check_aliases_stay_while_hits_are_removed}
 
 
 def main():
@@ -535,7 +572,7 @@ def main():
             continue
         base = Path(tempfile.mkdtemp(prefix="kozunix-"))
         try:
-            note = check(koz, base, kozpath) if check is check_kozpath else check(koz, base)
+            note = check(koz, base, kozpath) if check in WITH_KOZPATH else check(koz, base)
             if args.v or note:
                 print(f"{'ok  ' if not note else 'skip'} {name}{': ' + note if note else ''}")
         except Failure as e:

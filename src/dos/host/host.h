@@ -122,10 +122,14 @@ inline name_key key_of_name(std::string_view name, int lead = -1)
 // is an 8.3 name in DOS's characters (dos_name_form) keeps it when it is that
 // name byte for byte or holds only plain characters; of names alike, the one
 // that is the name byte for byte, else the first in host byte order. Any
-// other name gets the alias BASE~N.EXT with the lowest free N, aliases
-// handed out in host byte order, never a name that an entry has or could
-// have (its dos_name_form). A name for which no alias is free gets an empty
-// DOS name and is never delivered.
+// other name gets an alias made from its own host name alone, BASE~HHH.EXT
+// (the first four characters of the base, three digits of a hash of the
+// whole name, the extension's first three), never a name that an entry has
+// or could have (its dos_name_form); of two names whose aliases are the
+// same, the one lower in host byte order keeps it and the other takes a
+// further one of its own. The order the names are given in changes nothing.
+// A name for which no alias is free gets an empty DOS name and is never
+// delivered.
 std::vector<std::string> dos_names_for(const std::vector<std::string>& host_names);
 // The same into result, which keeps its capacity from one call to the next.
 // True when two host names have the same dos_name_form.
