@@ -514,8 +514,9 @@ def run_recipe(koz, kozpath, drive, command, **more):
                           capture_output=True, timeout=TIMEOUT)
 
 
-# The manual's recipe: a hit handed to rm through kozpath.
-REMOVE_RECIPE = "koz '*.LOG' /O0 /C=DELETE '/X1=\"rm -v -- \"\"$(kozpath \"\"~\"\")\"\"\"'"
+# The manual's recipe: each hit that holds DELETE handed to rm through kozpath.
+def remove_recipe(filespec):
+    return f"koz '{filespec}' /O0 /C=DELETE '/X1=\"rm -v -- \"\"$(kozpath \"\"~\"\")\"\"\"'"
 
 
 def check_aliases_stay_while_hits_are_removed(koz, base, kozpath):
@@ -530,13 +531,42 @@ def check_aliases_stay_while_hits_are_removed(koz, base, kozpath):
         (drive / "WORK").mkdir(parents=True)
         for i, name in enumerate(logs):
             (drive / "WORK" / name).write_bytes(b"DELETE\n" if i in deleted else b"keep\n")
-        p = run_recipe(koz, kozpath, drive, REMOVE_RECIPE)
+        p = run_recipe(koz, kozpath, drive, remove_recipe("*.LOG"))
         expect(p.returncode == 0, f"{deleted}: exit status {p.returncode}: {p.stderr[-300:]!r}")
         left = sorted(f.name for f in (drive / "WORK").iterdir())
         kept = [logs[i] for i in range(3) if i not in deleted]
         expect(left == kept, f"files left {left}, expected {kept}")
         removed = sorted(re.findall(r"removed '.*/(server [a-z]+\.log)'", p.stdout.decode()))
         expect(removed == [logs[i] for i in deleted], f"rm removed {removed}: {p.stdout!r} {p.stderr[-300:]!r}")
+
+
+def check_no_shell_text_in_hits(koz, base, kozpath):
+    """Host names in capitals that hold $ or a backquote: the hit handed to
+    the shell in double quotes, as the manual and examples/eachfile.sh do,
+    names its own file, and no text of a name is expanded or run (A$B.TXT
+    was A.TXT to the shell, Q`ID`.TXT ran the command ID)."""
+    files = {"A$B.TXT": b"dollar DELETE\n", "A.TXT": b"plain\n", "Q`ID`.TXT": b"quote DELETE\n"}
+    bin_dir = base / "bin"
+    bin_dir.mkdir()
+    ran = base / "ran-ID"
+    (bin_dir / "ID").write_text(f"#!/bin/sh\ntouch {ran}\necho A\n")
+    (bin_dir / "ID").chmod(0o755)
+    examples = Path(__file__).resolve().parents[2] / "examples"
+    for name, command, left in (
+            ("eachfile.sh", f"sh {examples / 'eachfile.sh'} '*.TXT' cat", sorted(files)),
+            ("the manual's recipe", remove_recipe("*.TXT"), ["A.TXT"])):
+        drive = base / name.replace(" ", "-") / "c"
+        (drive / "WORK").mkdir(parents=True)
+        for file, text in files.items():
+            (drive / "WORK" / file).write_bytes(text)
+        p = run_recipe(koz, kozpath, drive, f"PATH={bin_dir}:$PATH; {command}")
+        expect(p.returncode == 0, f"{name}: exit status {p.returncode}: {p.stderr[-300:]!r}")
+        expect(not ran.exists(), f"{name}: the command ID of Q`ID`.TXT was run")
+        now = sorted(f.name for f in (drive / "WORK").iterdir())
+        expect(now == left, f"{name}: files left {now}, expected {left}")
+        if name == "eachfile.sh":
+            shown = sorted(p.stdout.decode().splitlines())
+            expect(shown == ["dollar DELETE", "plain", "quote DELETE"], f"cat showed {shown}")
 
 
 CHECKS = {
@@ -553,9 +583,10 @@ CHECKS = {
     "the block keeps its owner": check_block_keeps_owner,
     "kozpath": check_kozpath,
     "aliases stay with their files while hits are removed": check_aliases_stay_while_hits_are_removed,
+    "no shell text in a hit": check_no_shell_text_in_hits,
 }
 # The checks that run kozpath too.
-WITH_KOZPATH = {check_kozpath, check_aliases_stay_while_hits_are_removed}
+WITH_KOZPATH = {check_kozpath, check_aliases_stay_while_hits_are_removed, check_no_shell_text_in_hits}
 
 
 def main():

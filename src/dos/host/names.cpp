@@ -8,11 +8,10 @@
 #include "dos/host/host.h"
 
 // The characters a delivered name may hold as it stands. DOS allows more in
-// a name (! # $ % & ' ( ) ^ ` { } ~), but a POSIX shell gives every one of
-// them a meaning, as it does to blank, * ? [ ] " \ ; | < > and the rest, so a
-// host name holding one is delivered under an alias the user can type
-// unquoted, unless it already is an upper-case DOS name. Bytes 128 to 255 are
-// letters of the code page and stay.
+// a name (! # $ % & ' ( ) ^ ` { } ~), but a host name holding one is
+// delivered under an alias the user can type unquoted, unless it already is
+// an upper-case DOS name that holds none a POSIX shell gives a meaning to.
+// Bytes 128 to 255 are letters of the code page and stay.
 static constexpr bool plain_by_rule(unsigned c)
 {
     if (c >= 128) return true;
@@ -24,6 +23,19 @@ static constexpr bool plain_by_rule(unsigned c)
 static constexpr bool special_by_rule(unsigned c)
 {
     for (const char* p = "!#$%&'()^`{}~"; *p; ++p)
+        if (c == static_cast<unsigned char>(*p)) return true;
+    return false;
+}
+
+// Of those, the ones a POSIX shell gives a meaning to, inside double quotes
+// ($ ` and, in an interactive bash, !) or in a word of their own: a name
+// holding one is never delivered under that name, whatever its case, since
+// a command that hands a hit to the shell ("$(kozpath ""~"")") would have it
+// expand A$B.TXT to A.TXT, or run the command ID of Q`ID`.TXT. The rest of what the shell reads so (blank,
+// " \ ; | < > * ? [ ]) is in no DOS name at all; % ^ ~ mean nothing there.
+static constexpr bool shell_by_rule(unsigned c)
+{
+    for (const char* p = "!#$&'()`{}"; *p; ++p)
         if (c == static_cast<unsigned char>(*p)) return true;
     return false;
 }
@@ -107,7 +119,8 @@ struct ascii_table {
 constexpr ascii_table ascii_kinds;
 
 // The same as bits, for the loop over an ASCII name.
-constexpr uint8_t code_not_plain = 1, code_dot = 2, code_special = 4, code_small = 8, code_capital = 16;
+constexpr uint8_t code_not_plain = 1, code_dot = 2, code_special = 4, code_small = 8, code_capital = 16,
+                  code_shell = 32;
 struct ascii_code_table {
     uint8_t code[128];
     unsigned char upper[128];
@@ -118,6 +131,7 @@ struct ascii_code_table {
             upper[b] = a.upper;
             code[b] = static_cast<uint8_t>((a.kind != unit_plain ? code_not_plain : 0) | (a.kind == unit_dot ? code_dot : 0) |
                                            (a.kind == unit_special ? code_special : 0) |
+                                           (shell_by_rule(b) ? code_shell : 0) |
                                            (b >= 'a' && b <= 'z' ? code_small : 0) | (b >= 'A' && b <= 'Z' ? code_capital : 0));
         }
     }
@@ -170,13 +184,17 @@ bool is_device_base(const char* base, size_t length)
 
 // A host name read as a DOS name: the 8.3 name it is in DOS's characters
 // (length 0 when it is none), whether the host name is that name byte for
-// byte, and whether it holds a character a shell gives a meaning to.
+// byte, and which of the characters beyond the plain ones it holds.
 struct name_reading {
     char form[12];
     uint8_t length;
     bool exact;
-    bool special;
-    bool tilde;  // the name holds a "~", as an alias does
+    bool special;  // one DOS takes that a plain name does not hold
+    bool shell;    // one of those a shell gives a meaning to (shell_by_rule)
+    bool tilde;    // the name holds a "~", as an alias does
+
+    // True when the host name may be delivered under its form.
+    bool keeps_form() const { return length != 0 && !shell && (exact || !special); }
 };
 
 // read_name for a name with a byte of 128 or more.
@@ -220,6 +238,7 @@ void read_any_name(std::string_view name, name_reading& r, bool& small, bool& ca
     if (is_device_base(form, base_length)) return;
     r.length = static_cast<uint8_t>(length);
     r.exact = exact;
+    r.shell = (seen & code_shell) != 0;
     small |= (seen & code_small) != 0;
     capital |= (seen & code_capital) != 0;
     high |= high_here;
@@ -230,6 +249,7 @@ void read_name(std::string_view name, name_reading& r, bool& small, bool& capita
     r.length = 0;
     r.exact = false;
     r.special = false;
+    r.shell = false;
     r.tilde = false;
     const size_t n = name.size();
     if (n == 0 || n > 48) return;
@@ -264,6 +284,7 @@ void read_name(std::string_view name, name_reading& r, bool& small, bool& capita
     if (is_device_base(form, base_length)) return;
     if (seen & code_special) {
         r.special = true;
+        r.shell = (seen & code_shell) != 0;
         r.tilde = __builtin_memchr(form, '~', length) != nullptr;
     }
     r.length = static_cast<uint8_t>(length);
@@ -303,7 +324,7 @@ bool is_plain_83_name(const std::string& name)
     name_reading r;
     bool small = false, capital = false, high = false;
     read_name(name, r, small, capital, high);
-    return r.length != 0 && (r.exact || !r.special);
+    return r.keeps_form();
 }
 
 size_t dos_component_form(std::string_view component, bool upcase, char out[12])
@@ -479,7 +500,8 @@ bool dos_names_for(const std::vector<std::string>& host_names, std::vector<std::
 
     // Every name that is an 8.3 name in DOS's characters could have that
     // name: it is its own (exactly so, or once upper-cased) unless it holds a
-    // character a shell gives a meaning to and is not already in upper case.
+    // character a shell gives a meaning to, or one DOS takes beyond the plain
+    // ones and is not already in upper case.
     // Kept from one directory to the next, so that a walk does not allocate them again.
     static std::vector<name_reading> readings;
     static std::vector<size_t> formed;
@@ -498,7 +520,7 @@ bool dos_names_for(const std::vector<std::string>& host_names, std::vector<std::
         }
         formed.push_back(i);
         any_tilde |= r.tilde;
-        if (r.exact || !r.special)
+        if (r.keeps_form())
             result[i].assign(r.form, r.length);
         else
             needing_alias.push_back(i);
@@ -518,7 +540,7 @@ bool dos_names_for(const std::vector<std::string>& host_names, std::vector<std::
     // more is involved: without that, none are alike.
     bool clash = false;
     if (any_alike) {
-        const auto rank = [&](size_t i) { return readings[i].exact ? 0 : readings[i].special ? 2 : 1; };
+        const auto rank = [&](size_t i) { return !readings[i].keeps_form() ? 2 : readings[i].exact ? 0 : 1; };
         std::vector<name_key> keys(n);
         for (size_t i : formed) keys[i] = key_of_name(std::string_view(readings[i].form, readings[i].length));
         std::sort(formed.begin(), formed.end(), [&](size_t a, size_t b) {

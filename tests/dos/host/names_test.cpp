@@ -20,6 +20,14 @@ std::string fcb(const std::string& s)
     return std::string(out, 11);
 }
 
+// The DOS names of names, each given its alias as if it were alone.
+std::vector<std::string> names_alone(const std::vector<std::string>& host)
+{
+    std::vector<std::string> out;
+    for (const std::string& h : host) out.push_back(dos_names_for({h})[0]);
+    return out;
+}
+
 TEST(HostNames, PlainNamesAndAliases)
 {
     const struct {
@@ -43,10 +51,14 @@ TEST(HostNames, PlainNamesAndAliases)
         {"caf\xE9.txt", "CAF\xE9.TXT"},             // Latin-1: E9h taken as the code page's byte
         {"\x82.txt", "\x90.TXT"},
         {"\xC3", "\xC3"},
-        // A name already in upper case keeps it, whatever DOS character it holds.
-        {"A$B.LOG", "A$B.LOG"},
+        // A name already in upper case keeps it, whatever other DOS character
+        // it holds, but not one a shell gives a meaning to.
         {"A~1.TXT", "A~1.TXT"},
-        {"(A).TXT", "(A).TXT"},
+        {"A%B.TXT", "A%B.TXT"},
+        {"A^B", "A^B"},
+        {"A$B.LOG", "AB~6RG.LOG"},
+        {"(A).TXT", "A~6WF.TXT"},
+        {"Q`ID`.TXT", "QID~CTF.TXT"},
         // Device names: a file DOS could never hold under that name.
         {"nul.txt", "NUL~FPS.TXT"},
         {"NUL", "NUL~IOI"},
@@ -70,14 +82,14 @@ TEST(HostNames, PlainNamesAndAliases)
         {"name.", "NAME~X1F"},
         {"my file", "MYFI~HB3"},
         {"it's", "ITS~MTU"},
-        {"$HOME", "$HOME"},
+        {"$HOME", "HOME~GNR"},
         {"$home", "HOME~0E0"},
         {"a#b", "AB~CNK"},
         {"a!b", "AB~NO2"},
         {"x(1)", "X1~O9C"},
         {"t~1.txt", "T1~A9S.TXT"},
-        {"$$$", "$$$"},
-        {"$$$.TXT", "$$$.TXT"},
+        {"$$$", "_~EPS"},
+        {"$$$.TXT", "_~4MD.TXT"},
         {"$$$.txt", "_~6QS.TXT"},
     };
     for (const auto& c : cases) {
@@ -87,12 +99,31 @@ TEST(HostNames, PlainNamesAndAliases)
     }
 }
 
-// The DOS names of names, each given its alias as if it were alone.
-std::vector<std::string> names_alone(const std::vector<std::string>& host)
+// No delivered name holds a character a POSIX shell reads inside double
+// quotes or in a word: not a name that holds one, in any case, alone or
+// beside names alike, nor an alias made for one.
+TEST(HostNames, NoDeliveredNameHoldsShellText)
 {
-    std::vector<std::string> out;
-    for (const std::string& h : host) out.push_back(dos_names_for({h})[0]);
-    return out;
+    const std::string shell_text = "$`\"'\\!&;|<>()*?[]{}# \t\n";
+    std::vector<std::string> host;
+    for (int b = 1; b < 256; ++b) {
+        if (b == '/') continue;
+        const std::string c(1, static_cast<char>(b));
+        for (const std::string& name : {"X" + c + "Y", "x" + c + "y.txt", c + c + ".TXT", "LONG NAME" + c + ".LOG"})
+            host.push_back(name);
+    }
+    std::vector<std::string> together;
+    dos_names_for(host, together);
+    const std::vector<std::string> alone = names_alone(host);
+    std::set<std::string> unique;
+    for (size_t i = 0; i < host.size(); ++i) {
+        for (const std::string& name : {together[i], alone[i]}) {
+            EXPECT_FALSE(name.empty()) << host[i];
+            EXPECT_EQ(name.find_first_of(shell_text), std::string::npos) << host[i] << " is " << name;
+        }
+        EXPECT_TRUE(unique.insert(together[i]).second) << together[i];
+        EXPECT_EQ(is_plain_83_name(host[i]), alone[i] == host[i] || alone[i].find('~') == std::string::npos) << host[i];
+    }
 }
 
 // An alias is made from its own host name alone: in a directory of names
@@ -199,7 +230,7 @@ TEST(HostNames, NoAliasIsARealName)
         {{"\xC3\xA9.TXT", "\x82.TXT", "\x90.TXT"}, {"\x90~P5S.TXT", "\x90~TZG.TXT", "\x90.TXT"}, true},
         {{"readme.txt", "Readme.txt", "README.TXT"}, {"READ~LJU.TXT", "READ~Y6G.TXT", "README.TXT"}, true},
         {{"ab.txt", "\xC3\xA2" "b.txt"}, {"AB.TXT", "AB~AD0.TXT"}, true},
-        {{"a$b.log", "A$B.LOG"}, {"AB~2ZN.LOG", "A$B.LOG"}, true},
+        {{"a$b.log", "A$B.LOG"}, {"AB~2ZN.LOG", "AB~6RG.LOG"}, true},
         {{"a$b.log"}, {"AB~2ZN.LOG"}, false},
         {{"readme.txt", "notes.txt"}, {"README.TXT", "NOTES.TXT"}, false},
     };

@@ -517,7 +517,7 @@ TEST_F(HostTree, NamesGivenBackAreNeverCutToAnotherEntry)
     EXPECT_EQ(read_host_file(at("results-2026.log")), "x");
     EXPECT_EQ(read_host_file(at("X$Y.LOG")), "x");
     EXPECT_EQ(read_host_file(at("my-audit-log.txt")), "x");
-    EXPECT_EQ(names("C:\\X$Y.LOG"), (Names{"X$Y.LOG"}));
+    EXPECT_EQ(names("C:\\X$Y.LOG"), (Names{"XY~MKU.LOG"}));  // found by its host name, delivered by its alias
     EXPECT_EQ(names("C:\\MY-A~SCG.TXT"), (Names{"MY-A~SCG.TXT"}));
 }
 
