@@ -312,6 +312,68 @@ def check_stop_and_continue_under_a_command(koz, base):
         os.close(slave)
 
 
+def check_screen_is_standard_error(koz, base):
+    """The banner, messages and progress line go to standard error, the hits
+    to standard output, with a controlling terminal there all the same:
+    2>/dev/null leaves only the hits, 2>&1 | cat gathers the banner too, a
+    log written to CON goes where the screen does, and nothing reaches the
+    terminal unless standard error is the terminal. ESC
+    typed at the terminal still halts a run whose standard error is
+    /dev/null, and the terminal's mode comes back."""
+    drive = base / "c"
+    (drive / "WORK" / "SUB").mkdir(parents=True)
+    (drive / "WORK" / "A.TXT").write_bytes(b"a")
+    (drive / "WORK" / "SUB" / "B.TXT").write_bytes(b"b")
+    hits = b"C:\\WORK\\SUB\\B.TXT\nC:\\WORK\\A.TXT\n"
+    banner = b"KOZ 1.09a - finds files"
+    search = f"{koz} '*.TXT' /T1 /O0"
+    out, err = base / "out", base / "err"
+    err.touch()
+    for name, command, keys, status, wanted, on_terminal in (
+            ("2>/dev/null", f"{search} > {out} 2>/dev/null", b"", 0, hits, False),
+            ("2>&1 | cat", f"{search} 2>&1 | cat > {out}", b"", 0, None, False),
+            ("the log to CON", f"{search} /L10=CON > {out} 2>{err}", b"", 0, hits, False),
+            ("ESC with 2>/dev/null", f"{search} > {out} 2>/dev/null", b"\x1b", 1, b"", False),
+            ("standard error the terminal", f"{search} > {out}", b"", 0, hits, True)):
+        master, slave = new_terminal()
+        mode = termios.tcgetattr(slave)
+        mode[3] &= ~termios.ECHO  # a key typed must not show on the terminal by itself
+        termios.tcsetattr(slave, termios.TCSANOW, mode)
+        before = termios.tcgetattr(slave)
+        os.write(master, keys)
+        # sh is the session leader with the terminal as its controlling
+        # terminal and its own standard error, as a user's shell is.
+        p = subprocess.Popen(["sh", "-c", command], cwd=drive / "WORK", env=environment(drive), stdin=slave,
+                             stdout=slave, stderr=slave, preexec_fn=become_session_leader_on(slave))
+        drain = Drain(master)
+        try:
+            wait_for(lambda: (drain.pump(), p.poll() is not None)[1], f"{name}: koz ends")
+            drain.pump()
+            after = termios.tcgetattr(slave)
+        finally:
+            if p.poll() is None:
+                p.kill()
+                p.wait()
+            os.close(master)
+            os.close(slave)
+        expect(after == before, f"{name}: the terminal's mode was not put back")
+        expect(p.returncode == status, f"{name}: exit status {p.returncode}, expected {status}")
+        got = out.read_bytes()
+        if wanted is not None:
+            expect(got == wanted, f"{name}: standard output {got!r}, expected {wanted!r}")
+        else:
+            expect(got.startswith(banner) and got.endswith(hits), f"{name}: the banner and the hits missing: {got!r}")
+        if "CON" in name:
+            shown = err.read_bytes()
+            expect(shown.startswith(banner) and b"(2) Entered recurs_dir_search C:\\WORK\\SUB\\" in shown,
+                   f"{name}: standard error holds {shown!r}")
+        if on_terminal:
+            expect(banner in drain.data, f"{name}: no banner on the terminal: {drain.data!r}")
+        else:
+            expect(drain.data == b"", f"{name}: written to the terminal: {drain.data!r}")
+        out.unlink()
+
+
 def sparse_tree(base):
     drive = base / "c"
     (drive / "WORK").mkdir(parents=True)
@@ -572,6 +634,7 @@ def check_no_shell_text_in_hits(koz, base, kozpath):
 CHECKS = {
     "pipe to a pager": check_pipe_to_pager,
     "keys with standard output in a file": check_keys_with_output_in_a_file,
+    "the screen is standard error": check_screen_is_standard_error,
     "a key read never waits": check_key_read_never_waits,
     "Ctrl-Z and fg while a command runs": check_stop_and_continue_under_a_command,
     "a long scan ended by SIGTERM": check_scan_ended_by("SIGTERM"),
