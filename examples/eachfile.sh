@@ -2,7 +2,7 @@
 # Runs a command once for every file that matches FILESPEC in and below the
 # current directory, as EACHFILE.BAT does with KOZ.COM: koz shows each command
 # before it runs it (/X1) and waits for it. koz hands the command the DOS path
-# of the file (/O0, such as C:\WORK\LONGFI~1.TEX); kozpath turns it into the
+# of the file (/O0, such as C:\WORK\LONG~5XO.TEX); kozpath turns it into the
 # host path (/home/me/work/long file name.text) with koz's own drive mapping
 # and names, so the command gets the file itself, whatever its host name.
 # Usage:

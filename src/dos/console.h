@@ -1,8 +1,8 @@
 // The console facility: straight to the text screen and from the keyboard.
 //
 // Screen output through it does not pass through DOS and is never redirected.
-// The platform folders implement it: video memory and the BIOS on DOS, the
-// controlling terminal on the host (standard error when there is none).
+// The platform folders implement it: video memory and the BIOS on DOS;
+// standard error and the keys of the controlling terminal on the host.
 // Rows and columns count from 1 within the window, which is the whole screen.
 #pragma once
 

@@ -1143,8 +1143,8 @@ def run_in_terminal(argv: list, timeout: int, keys: bytes, console: bool,
 
 def run_host(case: Case, root: Path, koz: Path, timeout: int) -> Outcome:
     """One run of the host build: drive C is a temporary directory, the caller's
-    block a file in another, standard input a file or nothing, and no terminal,
-    so the screen text arrives on standard error."""
+    block a file in another, standard input a file or nothing, no terminal, and
+    the screen text on standard error, which is the screen."""
     out = Outcome(drives=make_drives(case, root / "drives"))
     env_dir = root / "env"
     env_dir.mkdir()

@@ -312,6 +312,68 @@ def check_stop_and_continue_under_a_command(koz, base):
         os.close(slave)
 
 
+def check_screen_is_standard_error(koz, base):
+    """The banner, messages and progress line go to standard error, the hits
+    to standard output, with a controlling terminal there all the same:
+    2>/dev/null leaves only the hits, 2>&1 | cat gathers the banner too, a
+    log written to CON goes where the screen does, and nothing reaches the
+    terminal unless standard error is the terminal. ESC
+    typed at the terminal still halts a run whose standard error is
+    /dev/null, and the terminal's mode comes back."""
+    drive = base / "c"
+    (drive / "WORK" / "SUB").mkdir(parents=True)
+    (drive / "WORK" / "A.TXT").write_bytes(b"a")
+    (drive / "WORK" / "SUB" / "B.TXT").write_bytes(b"b")
+    hits = b"C:\\WORK\\SUB\\B.TXT\nC:\\WORK\\A.TXT\n"
+    banner = b"KOZ 1.09a - finds files"
+    search = f"{koz} '*.TXT' /T1 /O0"
+    out, err = base / "out", base / "err"
+    err.touch()
+    for name, command, keys, status, wanted, on_terminal in (
+            ("2>/dev/null", f"{search} > {out} 2>/dev/null", b"", 0, hits, False),
+            ("2>&1 | cat", f"{search} 2>&1 | cat > {out}", b"", 0, None, False),
+            ("the log to CON", f"{search} /L10=CON > {out} 2>{err}", b"", 0, hits, False),
+            ("ESC with 2>/dev/null", f"{search} > {out} 2>/dev/null", b"\x1b", 1, b"", False),
+            ("standard error the terminal", f"{search} > {out}", b"", 0, hits, True)):
+        master, slave = new_terminal()
+        mode = termios.tcgetattr(slave)
+        mode[3] &= ~termios.ECHO  # a key typed must not show on the terminal by itself
+        termios.tcsetattr(slave, termios.TCSANOW, mode)
+        before = termios.tcgetattr(slave)
+        os.write(master, keys)
+        # sh is the session leader with the terminal as its controlling
+        # terminal and its own standard error, as a user's shell is.
+        p = subprocess.Popen(["sh", "-c", command], cwd=drive / "WORK", env=environment(drive), stdin=slave,
+                             stdout=slave, stderr=slave, preexec_fn=become_session_leader_on(slave))
+        drain = Drain(master)
+        try:
+            wait_for(lambda: (drain.pump(), p.poll() is not None)[1], f"{name}: koz ends")
+            drain.pump()
+            after = termios.tcgetattr(slave)
+        finally:
+            if p.poll() is None:
+                p.kill()
+                p.wait()
+            os.close(master)
+            os.close(slave)
+        expect(after == before, f"{name}: the terminal's mode was not put back")
+        expect(p.returncode == status, f"{name}: exit status {p.returncode}, expected {status}")
+        got = out.read_bytes()
+        if wanted is not None:
+            expect(got == wanted, f"{name}: standard output {got!r}, expected {wanted!r}")
+        else:
+            expect(got.startswith(banner) and got.endswith(hits), f"{name}: the banner and the hits missing: {got!r}")
+        if "CON" in name:
+            shown = err.read_bytes()
+            expect(shown.startswith(banner) and b"(2) Entered recurs_dir_search C:\\WORK\\SUB\\" in shown,
+                   f"{name}: standard error holds {shown!r}")
+        if on_terminal:
+            expect(banner in drain.data, f"{name}: no banner on the terminal: {drain.data!r}")
+        else:
+            expect(drain.data == b"", f"{name}: written to the terminal: {drain.data!r}")
+        out.unlink()
+
+
 def sparse_tree(base):
     drive = base / "c"
     (drive / "WORK").mkdir(parents=True)
@@ -505,9 +567,74 @@ def check_kozpath(koz, base, kozpath):
     expect(p.returncode == 2 and b"Usage: kozpath" in p.stderr, "kozpath without arguments gives no usage")
 
 
+def run_recipe(koz, kozpath, drive, command, **more):
+    """A command line as a user types it in sh, in C:\\WORK, with koz and
+    kozpath on the PATH."""
+    env = environment(drive, COMSPEC="/bin/sh", **more)
+    env["PATH"] = f"{koz.parent}:{kozpath.parent}:{env['PATH']}"
+    return subprocess.run(["sh", "-c", command], cwd=drive / "WORK", env=env, stdin=subprocess.DEVNULL,
+                          capture_output=True, timeout=TIMEOUT)
+
+
+# The manual's recipe: each hit that holds DELETE handed to rm through kozpath.
+def remove_recipe(filespec):
+    return f"koz '{filespec}' /O0 /C=DELETE '/X1=\"rm -v -- \"\"$(kozpath \"\"~\"\")\"\"\"'"
+
+
+def check_aliases_stay_while_hits_are_removed(koz, base, kozpath):
+    """Three long names of one stem, two of them holding DELETE, and a /X
+    command that removes each hit: every command gets its own file, though
+    the one before removed a sibling (an alias that moved with its siblings
+    named another file once the first was gone)."""
+    logs = ("server api.log", "server app.log", "server zzz.log")
+    for deleted in ((0, 1), (1, 2), (0, 2)):
+        case = base / "-".join(map(str, deleted))
+        drive = case / "c"
+        (drive / "WORK").mkdir(parents=True)
+        for i, name in enumerate(logs):
+            (drive / "WORK" / name).write_bytes(b"DELETE\n" if i in deleted else b"keep\n")
+        p = run_recipe(koz, kozpath, drive, remove_recipe("*.LOG"))
+        expect(p.returncode == 0, f"{deleted}: exit status {p.returncode}: {p.stderr[-300:]!r}")
+        left = sorted(f.name for f in (drive / "WORK").iterdir())
+        kept = [logs[i] for i in range(3) if i not in deleted]
+        expect(left == kept, f"files left {left}, expected {kept}")
+        removed = sorted(re.findall(r"removed '.*/(server [a-z]+\.log)'", p.stdout.decode()))
+        expect(removed == [logs[i] for i in deleted], f"rm removed {removed}: {p.stdout!r} {p.stderr[-300:]!r}")
+
+
+def check_no_shell_text_in_hits(koz, base, kozpath):
+    """Host names in capitals that hold $ or a backquote: the hit handed to
+    the shell in double quotes, as the manual and examples/eachfile.sh do,
+    names its own file, and no text of a name is expanded or run (A$B.TXT
+    was A.TXT to the shell, Q`ID`.TXT ran the command ID)."""
+    files = {"A$B.TXT": b"dollar DELETE\n", "A.TXT": b"plain\n", "Q`ID`.TXT": b"quote DELETE\n"}
+    bin_dir = base / "bin"
+    bin_dir.mkdir()
+    ran = base / "ran-ID"
+    (bin_dir / "ID").write_text(f"#!/bin/sh\ntouch {ran}\necho A\n")
+    (bin_dir / "ID").chmod(0o755)
+    examples = Path(__file__).resolve().parents[2] / "examples"
+    for name, command, left in (
+            ("eachfile.sh", f"sh {examples / 'eachfile.sh'} '*.TXT' cat", sorted(files)),
+            ("the manual's recipe", remove_recipe("*.TXT"), ["A.TXT"])):
+        drive = base / name.replace(" ", "-") / "c"
+        (drive / "WORK").mkdir(parents=True)
+        for file, text in files.items():
+            (drive / "WORK" / file).write_bytes(text)
+        p = run_recipe(koz, kozpath, drive, f"PATH={bin_dir}:$PATH; {command}")
+        expect(p.returncode == 0, f"{name}: exit status {p.returncode}: {p.stderr[-300:]!r}")
+        expect(not ran.exists(), f"{name}: the command ID of Q`ID`.TXT was run")
+        now = sorted(f.name for f in (drive / "WORK").iterdir())
+        expect(now == left, f"{name}: files left {now}, expected {left}")
+        if name == "eachfile.sh":
+            shown = sorted(p.stdout.decode().splitlines())
+            expect(shown == ["dollar DELETE", "plain", "quote DELETE"], f"cat showed {shown}")
+
+
 CHECKS = {
     "pipe to a pager": check_pipe_to_pager,
     "keys with standard output in a file": check_keys_with_output_in_a_file,
+    "the screen is standard error": check_screen_is_standard_error,
     "a key read never waits": check_key_read_never_waits,
     "Ctrl-Z and fg while a command runs": check_stop_and_continue_under_a_command,
     "a long scan ended by SIGTERM": check_scan_ended_by("SIGTERM"),
@@ -518,7 +645,11 @@ CHECKS = {
     "a read-only block is not written": check_read_only_block,
     "the block keeps its owner": check_block_keeps_owner,
     "kozpath": check_kozpath,
+    "aliases stay with their files while hits are removed": check_aliases_stay_while_hits_are_removed,
+    "no shell text in a hit": check_no_shell_text_in_hits,
 }
+# The checks that run kozpath too.
+WITH_KOZPATH = {check_kozpath, check_aliases_stay_while_hits_are_removed, check_no_shell_text_in_hits}
 
 
 def main():
@@ -535,7 +666,7 @@ def main():
             continue
         base = Path(tempfile.mkdtemp(prefix="kozunix-"))
         try:
-            note = check(koz, base, kozpath) if check is check_kozpath else check(koz, base)
+            note = check(koz, base, kozpath) if check in WITH_KOZPATH else check(koz, base)
             if args.v or note:
                 print(f"{'ok  ' if not note else 'skip'} {name}{': ' + note if note else ''}")
         except Failure as e:

@@ -1,6 +1,10 @@
-// The console facility on the host: the controlling terminal when there is
-// one, written with a few ANSI sequences and read in non-blocking raw mode;
-// without one, screen text goes to standard error and no key is ever waiting.
+// The console facility on the host: the screen is standard error, written
+// with a few ANSI sequences when it is a terminal and as plain lines when it
+// is not (a file, a pipe, /dev/null), so that 2>/dev/null silences the
+// banner, the messages and the progress line and 2>&1 gathers them, while
+// the hits stay on standard output. Keys are read from the controlling
+// terminal in non-blocking raw mode, wherever standard error goes; without
+// one no key is ever waiting.
 //
 // Keys are read only when standard output is not a pipe: the reader of a
 // pipe (a pager) owns the keyboard then, so the terminal's mode is left as
@@ -35,19 +39,20 @@
 
 namespace {
 struct console_state {
-    int terminal = -1;           // the controlling terminal, -1 without one
+    int terminal = -1;           // the controlling terminal, for its mode; -1 without one
     int keyboard = -1;           // the terminal opened again for non-blocking reads; -1: no keys
-    int stream = 2;              // where screen text goes without a terminal
+    int screen = 2;              // where screen text goes: standard error
+    bool screen_is_terminal = false;  // it is a terminal: cursor and attribute sequences
     bool have_saved_mode = false;
     termios saved_mode{};
     volatile sig_atomic_t raw_applied = 0;
     volatile sig_atomic_t blinking_shown = 0;
     uint8_t rows = 25, columns = 80;
-    uint8_t row = 1;             // the cursor row, counted from 1 (terminal only)
-    uint8_t column = 0;          // the cursor column, from 0 (terminal only)
+    uint8_t row = 1;             // the cursor row, counted from 1 (a terminal screen only)
+    uint8_t column = 0;          // the cursor column, from 0 (a terminal screen only)
     uint8_t attribute = 7;
-    uint16_t physical_column = 0;  // the column the stream's last line has reached
-    uint16_t virtual_column = 0;   // the column the next text belongs at
+    uint16_t physical_column = 0;  // the column the screen's last line has reached (no terminal)
+    uint16_t virtual_column = 0;   // the column the next text belongs at (no terminal)
     uint8_t keys[32];            // decoded keys waiting, oldest first
     uint8_t key_count = 0;
     bool started = false;
@@ -202,7 +207,7 @@ uint8_t take_key()
     return key;
 }
 
-// --- Screen text without a terminal ---------------------------------------------------------
+// --- Screen text that is no terminal ---------------------------------------------------------
 
 void stream_write(const char* chars, uint16_t count)
 {
@@ -211,19 +216,19 @@ void stream_write(const char* chars, uint16_t count)
         if (c == '\r') {
             console.virtual_column = 0;
         } else if (c == '\n') {
-            write_all(console.stream, "\n", 1);
+            write_all(console.screen, "\n", 1);
             console.physical_column = console.virtual_column = 0;
         } else if (c == '\b') {
             if (console.virtual_column > 0) --console.virtual_column;
         } else {
             // Text that would overwrite the line goes onto a line of its own.
             if (console.virtual_column != console.physical_column) {
-                if (console.physical_column != 0) write_all(console.stream, "\n", 1);
+                if (console.physical_column != 0) write_all(console.screen, "\n", 1);
                 console.physical_column = 0;
                 for (; console.physical_column < console.virtual_column; ++console.physical_column)
-                    write_all(console.stream, " ", 1);
+                    write_all(console.screen, " ", 1);
             }
-            write_all(console.stream, &c, 1);
+            write_all(console.screen, &c, 1);
             ++console.physical_column;
             ++console.virtual_column;
         }
@@ -290,11 +295,11 @@ uint8_t decode_terminal_keys(const uint8_t* bytes, uint8_t count, uint8_t* keys,
 
 void console_restore_terminal()
 {
-    if (console.terminal < 0) return;
     if (console.blinking_shown) {
-        write_text(console.terminal, "\x1b[25m");
+        write_text(console.screen, "\x1b[25m");
         console.blinking_shown = 0;
     }
+    if (console.terminal < 0) return;
     if (console.raw_applied) {
         tcsetattr(console.terminal, TCSANOW, &console.saved_mode);
         console.raw_applied = 0;
@@ -305,8 +310,8 @@ void console_resume_terminal()
 {
     if (child_running) return;
     apply_raw_mode();
-    if (console.attribute & 0x80 && console.terminal >= 0 && !console.blinking_shown) {
-        write_text(console.terminal, "\x1b[5m");
+    if (console.attribute & 0x80 && console.screen_is_terminal && !console.blinking_shown) {
+        write_text(console.screen, "\x1b[5m");
         console.blinking_shown = 1;
     }
 }
@@ -355,7 +360,8 @@ void host_console_attach_stream(int fd)
 {
     console.terminal = -1;
     console.keyboard = -1;
-    console.stream = fd;
+    console.screen = fd;
+    console.screen_is_terminal = false;
     console.physical_column = console.virtual_column = 0;
     console.key_count = 0;
     console.started = true;
@@ -366,19 +372,23 @@ void console_start()
 {
     if (console.started) return;
     console.started = true;
-    console.terminal = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    // The terminal is opened for its mode and its keys only: nothing is
+    // written to it but through standard error, when that is the terminal.
+    console.terminal = open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
     if (console.terminal >= 0) {
         if (tcgetattr(console.terminal, &console.saved_mode) == 0) {
             console.have_saved_mode = true;
-            winsize size{};
-            if (ioctl(console.terminal, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
-                console.rows = static_cast<uint8_t>(size.ws_row > 255 ? 255 : size.ws_row);
-                console.columns = static_cast<uint8_t>(size.ws_col > 255 ? 255 : size.ws_col);
-            }
         } else {
             close(console.terminal);
             console.terminal = -1;
         }
+    }
+    console.screen_is_terminal = isatty(console.screen) == 1;
+    winsize size{};
+    if (console.screen_is_terminal && ioctl(console.screen, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 &&
+        size.ws_col > 0) {
+        console.rows = static_cast<uint8_t>(size.ws_row > 255 ? 255 : size.ws_row);
+        console.columns = static_cast<uint8_t>(size.ws_col > 255 ? 255 : size.ws_col);
     }
     // Standard output into a pipe: the keys are its reader's.
     struct stat out{};
@@ -395,13 +405,13 @@ void console_start()
         // A read of the terminal from the background fails instead of stopping the run.
         install(SIGTTIN, SIG_IGN, 0);
         apply_raw_mode();
-        atexit(console_restore_terminal);
     }
+    if (console.terminal >= 0 || console.screen_is_terminal) atexit(console_restore_terminal);
 }
 
 void console_write(const char* chars, uint16_t count)
 {
-    if (console.terminal < 0) {
+    if (!console.screen_is_terminal) {
         stream_write(chars, count);
         return;
     }
@@ -419,7 +429,7 @@ void console_write(const char* chars, uint16_t count)
             if (console.row < console.rows) ++console.row;
         }
     }
-    write_all(console.terminal, chars, count);
+    write_all(console.screen, chars, count);
 }
 
 bool key_waiting()
@@ -445,17 +455,17 @@ uint8_t read_key()
     }
 }
 
-uint8_t cursor_row() { return console.terminal >= 0 ? console.row : 1; }
+uint8_t cursor_row() { return console.screen_is_terminal ? console.row : 1; }
 
 void move_cursor(uint8_t column, uint8_t row)
 {
     if (column < 1 || row < 1 || column > console.columns || row > console.rows) return;
-    if (console.terminal < 0) {
+    if (!console.screen_is_terminal) {
         console.virtual_column = static_cast<uint16_t>(column - 1);
         return;
     }
     if (row == console.row && column == 1) {
-        write_all(console.terminal, "\r", 1);
+        write_all(console.screen, "\r", 1);
     } else {
         char sequence[16];
         uint8_t n = 0;
@@ -469,7 +479,7 @@ void move_cursor(uint8_t column, uint8_t row)
             sequence[n++] = static_cast<char>('0' + v % 10);
             sequence[n++] = k == 0 ? ';' : 'H';
         }
-        write_all(console.terminal, sequence, n);
+        write_all(console.screen, sequence, n);
     }
     console.row = row;
     console.column = static_cast<uint8_t>(column - 1);
@@ -477,7 +487,7 @@ void move_cursor(uint8_t column, uint8_t row)
 
 void clear_to_line_end()
 {
-    if (console.terminal >= 0) write_text(console.terminal, "\x1b[K");
+    if (console.screen_is_terminal) write_text(console.screen, "\x1b[K");
 }
 
 uint8_t text_attribute() { return console.attribute; }
@@ -486,7 +496,7 @@ void set_text_attribute(uint8_t attribute)
 {
     const bool blink = attribute & 0x80;
     console.attribute = attribute;
-    if (console.terminal < 0 || blink == static_cast<bool>(console.blinking_shown)) return;
-    write_text(console.terminal, blink ? "\x1b[5m" : "\x1b[25m");
+    if (!console.screen_is_terminal || blink == static_cast<bool>(console.blinking_shown)) return;
+    write_text(console.screen, blink ? "\x1b[5m" : "\x1b[25m");
     console.blinking_shown = blink ? 1 : 0;
 }

@@ -207,13 +207,9 @@ static bool is_creatable_name(const std::string& name)
     return true;
 }
 
-// The screen, for a file created as CON: the controlling terminal, else
-// standard error, as the console writes.
-static int open_screen()
-{
-    const int fd = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    return fd >= 0 ? fd : fcntl(handle_standard_error, F_DUPFD_CLOEXEC, 3);
-}
+// The screen, for a file created as CON: standard error, where the console
+// writes.
+static int open_screen() { return fcntl(handle_standard_error, F_DUPFD_CLOEXEC, 3); }
 
 uint8_t dos_create(text_view name, uint16_t& handle)
 {

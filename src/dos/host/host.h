@@ -84,7 +84,8 @@ size_t dos_name_form(std::string_view name, char out[12]);
 // is NUL, CON, AUX, PRN, COM1 to COM4, LPT1 to LPT3 or CLOCK$ in any case.
 bool is_dos_device_name(std::string_view component);
 // True when a host name alone in its directory is delivered under that 8.3
-// name: it is one and either is it byte for byte or holds only plain characters.
+// name: it is one, holds no character a POSIX shell gives a meaning to (! # $
+// & ' ( ) ` { }), and either is it byte for byte or holds only plain characters.
 bool is_plain_83_name(const std::string& name);
 // The 8.3-cut form of a DOS name component as DOS reads it, upper-cased
 // unless asked not to ("longfilename.text" becomes "LONGFILE.TEX"); "." and
@@ -119,13 +120,17 @@ inline name_key key_of_name(std::string_view name, int lead = -1)
 }
 
 // The DOS names of a directory's host names, in the order given. A name that
-// is an 8.3 name in DOS's characters (dos_name_form) keeps it when it is that
-// name byte for byte or holds only plain characters; of names alike, the one
+// is an 8.3 name in DOS's characters (dos_name_form) keeps it when
+// is_plain_83_name says so; of names alike, the one
 // that is the name byte for byte, else the first in host byte order. Any
-// other name gets the alias BASE~N.EXT with the lowest free N, aliases
-// handed out in host byte order, never a name that an entry has or could
-// have (its dos_name_form). A name for which no alias is free gets an empty
-// DOS name and is never delivered.
+// other name gets an alias made from its own host name alone, BASE~HHH.EXT
+// (the first four characters of the base, three digits of a hash of the
+// whole name, the extension's first three), never a name that an entry has
+// or could have (its dos_name_form); of two names whose aliases are the
+// same, the one lower in host byte order keeps it and the other takes a
+// further one of its own. The order the names are given in changes nothing.
+// A name for which no alias is free gets an empty DOS name and is never
+// delivered.
 std::vector<std::string> dos_names_for(const std::vector<std::string>& host_names);
 // The same into result, which keeps its capacity from one call to the next.
 // True when two host names have the same dos_name_form.

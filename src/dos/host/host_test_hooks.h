@@ -17,8 +17,8 @@ parent_environment host_env_attach_image(uint8_t* bytes, uint16_t size);
 // reason, when the working directory lies on no mapped drive.
 bool host_reload_configuration(std::string& problem);
 
-// Sends the console's screen text to fd as it goes without a controlling
-// terminal, with the virtual column starting at 0.
+// Sends the console's screen text to fd as it goes to a standard error that
+// is no terminal, with the virtual column starting at 0, and reads no keys.
 void host_console_attach_stream(int fd);
 
 // How find first treats a drive root's volume label: as DOSBox, MS-DOS and

@@ -1,6 +1,6 @@
 // kozpath: the host path of a DOS path, through the drive map and the names of
 // the host build, so that a shell command run by /X can be handed a hit:
-//   kozpath 'C:\WORK\LONGFI~1.TEX'   writes   /home/me/work/long file name.text
+//   kozpath 'C:\WORK\LONG~5XO.TEX'   writes   /home/me/work/long file name.text
 // Each argument gives one line on standard output. An argument whose
 // directory is not there gives a message on standard error, and the exit
 // status is then 1; a wrong call gives the usage and status 2.

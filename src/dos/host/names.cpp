@@ -1,19 +1,17 @@
 // 8.3 names for host names: a name that is one, in the characters DOS gives
-// it (upper case, code page 437), keeps that name; every other one gets a
-// deterministic alias BASE~N.EXT that no entry of the directory has or could
-// have.
+// it (upper case, code page 437), keeps that name; every other one gets an
+// alias BASE~HHH.EXT made from its own host name, which no entry of the
+// directory has or could have.
 #include <algorithm>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "dos/host/host.h"
 
 // The characters a delivered name may hold as it stands. DOS allows more in
-// a name (! # $ % & ' ( ) ^ ` { } ~), but a POSIX shell gives every one of
-// them a meaning, as it does to blank, * ? [ ] " \ ; | < > and the rest, so a
-// host name holding one is delivered under an alias the user can type
-// unquoted, unless it already is an upper-case DOS name. Bytes 128 to 255 are
-// letters of the code page and stay.
+// a name (! # $ % & ' ( ) ^ ` { } ~), but a host name holding one is
+// delivered under an alias the user can type unquoted, unless it already is
+// an upper-case DOS name that holds none a POSIX shell gives a meaning to.
+// Bytes 128 to 255 are letters of the code page and stay.
 static constexpr bool plain_by_rule(unsigned c)
 {
     if (c >= 128) return true;
@@ -25,6 +23,19 @@ static constexpr bool plain_by_rule(unsigned c)
 static constexpr bool special_by_rule(unsigned c)
 {
     for (const char* p = "!#$%&'()^`{}~"; *p; ++p)
+        if (c == static_cast<unsigned char>(*p)) return true;
+    return false;
+}
+
+// Of those, the ones a POSIX shell gives a meaning to, inside double quotes
+// ($ ` and, in an interactive bash, !) or in a word of their own: a name
+// holding one is never delivered under that name, whatever its case, since
+// a command that hands a hit to the shell ("$(kozpath ""~"")") would have it
+// expand A$B.TXT to A.TXT, or run the command ID of Q`ID`.TXT. The rest of what the shell reads so (blank,
+// " \ ; | < > * ? [ ]) is in no DOS name at all; % ^ ~ mean nothing there.
+static constexpr bool shell_by_rule(unsigned c)
+{
+    for (const char* p = "!#$&'()`{}"; *p; ++p)
         if (c == static_cast<unsigned char>(*p)) return true;
     return false;
 }
@@ -108,7 +119,8 @@ struct ascii_table {
 constexpr ascii_table ascii_kinds;
 
 // The same as bits, for the loop over an ASCII name.
-constexpr uint8_t code_not_plain = 1, code_dot = 2, code_special = 4, code_small = 8, code_capital = 16;
+constexpr uint8_t code_not_plain = 1, code_dot = 2, code_special = 4, code_small = 8, code_capital = 16,
+                  code_shell = 32;
 struct ascii_code_table {
     uint8_t code[128];
     unsigned char upper[128];
@@ -119,6 +131,7 @@ struct ascii_code_table {
             upper[b] = a.upper;
             code[b] = static_cast<uint8_t>((a.kind != unit_plain ? code_not_plain : 0) | (a.kind == unit_dot ? code_dot : 0) |
                                            (a.kind == unit_special ? code_special : 0) |
+                                           (shell_by_rule(b) ? code_shell : 0) |
                                            (b >= 'a' && b <= 'z' ? code_small : 0) | (b >= 'A' && b <= 'Z' ? code_capital : 0));
         }
     }
@@ -171,13 +184,17 @@ bool is_device_base(const char* base, size_t length)
 
 // A host name read as a DOS name: the 8.3 name it is in DOS's characters
 // (length 0 when it is none), whether the host name is that name byte for
-// byte, and whether it holds a character a shell gives a meaning to.
+// byte, and which of the characters beyond the plain ones it holds.
 struct name_reading {
     char form[12];
     uint8_t length;
     bool exact;
-    bool special;
-    bool tilde;  // the name holds a "~", as an alias does
+    bool special;  // one DOS takes that a plain name does not hold
+    bool shell;    // one of those a shell gives a meaning to (shell_by_rule)
+    bool tilde;    // the name holds a "~", as an alias does
+
+    // True when the host name may be delivered under its form.
+    bool keeps_form() const { return length != 0 && !shell && (exact || !special); }
 };
 
 // read_name for a name with a byte of 128 or more.
@@ -221,6 +238,7 @@ void read_any_name(std::string_view name, name_reading& r, bool& small, bool& ca
     if (is_device_base(form, base_length)) return;
     r.length = static_cast<uint8_t>(length);
     r.exact = exact;
+    r.shell = (seen & code_shell) != 0;
     small |= (seen & code_small) != 0;
     capital |= (seen & code_capital) != 0;
     high |= high_here;
@@ -231,6 +249,7 @@ void read_name(std::string_view name, name_reading& r, bool& small, bool& capita
     r.length = 0;
     r.exact = false;
     r.special = false;
+    r.shell = false;
     r.tilde = false;
     const size_t n = name.size();
     if (n == 0 || n > 48) return;
@@ -265,6 +284,7 @@ void read_name(std::string_view name, name_reading& r, bool& small, bool& capita
     if (is_device_base(form, base_length)) return;
     if (seen & code_special) {
         r.special = true;
+        r.shell = (seen & code_shell) != 0;
         r.tilde = __builtin_memchr(form, '~', length) != nullptr;
     }
     r.length = static_cast<uint8_t>(length);
@@ -304,7 +324,7 @@ bool is_plain_83_name(const std::string& name)
     name_reading r;
     bool small = false, capital = false, high = false;
     read_name(name, r, small, capital, high);
-    return r.length != 0 && (r.exact || !r.special);
+    return r.keeps_form();
 }
 
 size_t dos_component_form(std::string_view component, bool upcase, char out[12])
@@ -357,50 +377,77 @@ static size_t alias_characters(const std::string& s, size_t from, size_t to, siz
 }
 
 namespace {
-// The stem and extension an alias is made of: leading dots dropped, the base
-// from the first six characters an alias keeps before the last dot, the
-// extension from the first three after it.
+// An alias is the first characters of the host name and a hash of the whole
+// of it: BASE~HHH.EXT, the base's first four characters an alias keeps, "~",
+// three base-36 digits of the hash, and the extension's first three. It
+// depends on that host name alone, so no other entry made, removed or
+// renamed moves it. Two names of one directory whose aliases are the same
+// (names alike in their first four characters and their extension, one pair
+// in about 46,656) are told apart by their host names: the one lower in byte
+// order keeps the alias, the other takes the next of its own candidates,
+// each a further hash of its name. After a few of the usual form come
+// candidates of one base character and six digits, of which a directory
+// never runs out.
+constexpr size_t alias_base_kept = 4;
+constexpr uint32_t usual_candidates = 8;
+constexpr uint32_t all_candidates = 64;
+
+// FNV-1a over the host name's bytes: the same number on every host and in
+// every run.
+uint64_t name_hash(std::string_view name)
+{
+    uint64_t h = 0xCBF29CE484222325ull;
+    for (const char c : name) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 0x100000001B3ull;
+    }
+    return h;
+}
+
+// Spreads every bit of x over the low digits the alias takes (the finaliser
+// of splitmix64).
+uint64_t mixed(uint64_t x)
+{
+    x ^= x >> 30;
+    x *= 0xBF58476D1CE4E5B9ull;
+    x ^= x >> 27;
+    x *= 0x94D049BB133111EBull;
+    return x ^ (x >> 31);
+}
+
 struct alias_parts {
-    char base[6];
+    char base[alias_base_kept];
     size_t base_length;
     char ext[3];
     size_t ext_length;
+    uint64_t hash;
 
-    explicit alias_parts(const std::string& host_name)
+    explicit alias_parts(const std::string& host_name) : hash(name_hash(host_name))
     {
         size_t start = 0;
         while (start < host_name.size() && host_name[start] == '.') ++start;
         const size_t dot = host_name.rfind('.');
         const bool has_ext = dot != std::string::npos && dot >= start;
         const size_t base_end = has_ext ? dot : host_name.size();
-        base_length = alias_characters(host_name, start, base_end, 6, base);
+        base_length = alias_characters(host_name, start, base_end, alias_base_kept, base);
         ext_length = has_ext ? alias_characters(host_name, dot + 1, host_name.size(), 3, ext) : 0;
         if (base_length == 0) {
             base[0] = '_';
             base_length = 1;
         }
     }
-    // BASE.EXT (the dot also without an extension): what numbers count by.
-    name_key stem() const
+    // The alias of this candidate (0 is the name's own); returns its length.
+    size_t alias(uint32_t candidate, char out[12]) const
     {
-        char t[10];
-        __builtin_memcpy(t, base, base_length);
-        t[base_length] = '.';
-        __builtin_memcpy(t + base_length + 1, ext, ext_length);
-        return key_of_name(std::string_view(t, base_length + 1 + ext_length));
-    }
-    // BASE~N.EXT, the base cut so that the name part keeps eight characters;
-    // returns its length.
-    size_t alias(uint32_t number, char out[12]) const
-    {
-        char digits[7];
-        size_t d = 0;
-        for (uint32_t v = number; v > 0 || d == 0; v /= 10) digits[d++] = static_cast<char>('0' + v % 10);
-        const size_t kept = base_length < 7 - d ? base_length : 7 - d;
+        static constexpr char digit[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+        const bool usual = candidate < usual_candidates;
+        const size_t kept = usual ? base_length : 1;
+        const size_t digits = usual ? 3 : 6;
+        uint64_t v = mixed(hash + candidate * 0x9E3779B97F4A7C15ull);
         size_t n = 0;
         for (size_t i = 0; i < kept; ++i) out[n++] = base[i];
         out[n++] = '~';
-        while (d > 0) out[n++] = digits[--d];
+        for (size_t i = 0; i < digits; ++i, v /= 36) out[n++] = digit[v % 36];
         if (ext_length > 0) {
             out[n++] = '.';
             for (size_t i = 0; i < ext_length; ++i) out[n++] = ext[i];
@@ -413,51 +460,26 @@ struct key_hash {
     size_t operator()(const name_key& k) const { return static_cast<size_t>((k.high * 0x9E3779B97F4A7C15ull) ^ k.low); }
 };
 
-// The aliases one directory has handed out, and the next number to try for
-// each stem. Most directories need one or two, looked through in turn; a
-// directory of many is hashed.
+// The names of one directory an alias may not be: the ones taken. Most
+// directories need one or two aliases, looked through in turn; a directory
+// of many is hashed.
 struct alias_book {
     bool hashed;
-    std::vector<name_key> few_taken;
-    std::vector<std::pair<name_key, uint32_t>> few_numbers;
-    std::unordered_set<name_key, key_hash> taken;
-    std::unordered_map<name_key, uint32_t, key_hash> numbers;
+    std::vector<name_key> few;
+    std::unordered_set<name_key, key_hash> many;
 
-    explicit alias_book(size_t aliases) : hashed(aliases > 16)
+    explicit alias_book(size_t names) : hashed(names > 16)
     {
-        if (hashed) taken.reserve(aliases * 2);
+        if (hashed) many.reserve(names * 2);
     }
     // True when the name was free; it is taken now.
     bool take(const name_key& name)
     {
-        if (hashed) return taken.insert(name).second;
-        for (const name_key& t : few_taken)
+        if (hashed) return many.insert(name).second;
+        for (const name_key& t : few)
             if (t == name) return false;
-        few_taken.push_back(name);
+        few.push_back(name);
         return true;
-    }
-    uint32_t next_number(const name_key& stem) const
-    {
-        if (hashed) {
-            const auto it = numbers.find(stem);
-            return it == numbers.end() ? 1 : it->second;
-        }
-        for (const auto& [s, n] : few_numbers)
-            if (s == stem) return n;
-        return 1;
-    }
-    void set_next_number(const name_key& stem, uint32_t number)
-    {
-        if (hashed) {
-            numbers[stem] = number;
-            return;
-        }
-        for (auto& [s, n] : few_numbers)
-            if (s == stem) {
-                n = number;
-                return;
-            }
-        few_numbers.emplace_back(stem, number);
     }
 };
 }  // namespace
@@ -478,13 +500,16 @@ bool dos_names_for(const std::vector<std::string>& host_names, std::vector<std::
 
     // Every name that is an 8.3 name in DOS's characters could have that
     // name: it is its own (exactly so, or once upper-cased) unless it holds a
-    // character a shell gives a meaning to and is not already in upper case.
+    // character a shell gives a meaning to, or one DOS takes beyond the plain
+    // ones and is not already in upper case.
     // Kept from one directory to the next, so that a walk does not allocate them again.
     static std::vector<name_reading> readings;
     static std::vector<size_t> formed;
     static std::vector<size_t> needing_alias;
+    static std::vector<size_t> displaced;
     formed.clear();
     needing_alias.clear();
+    displaced.clear();
     bool any_small = false, any_capital = false, any_high = false, any_tilde = false;
     for (size_t i = 0; i < n; ++i) {
         name_reading r;
@@ -495,7 +520,7 @@ bool dos_names_for(const std::vector<std::string>& host_names, std::vector<std::
         }
         formed.push_back(i);
         any_tilde |= r.tilde;
-        if (r.exact || !r.special)
+        if (r.keeps_form())
             result[i].assign(r.form, r.length);
         else
             needing_alias.push_back(i);
@@ -515,7 +540,7 @@ bool dos_names_for(const std::vector<std::string>& host_names, std::vector<std::
     // more is involved: without that, none are alike.
     bool clash = false;
     if (any_alike) {
-        const auto rank = [&](size_t i) { return readings[i].exact ? 0 : readings[i].special ? 2 : 1; };
+        const auto rank = [&](size_t i) { return !readings[i].keeps_form() ? 2 : readings[i].exact ? 0 : 1; };
         std::vector<name_key> keys(n);
         for (size_t i : formed) keys[i] = key_of_name(std::string_view(readings[i].form, readings[i].length));
         std::sort(formed.begin(), formed.end(), [&](size_t a, size_t b) {
@@ -534,30 +559,35 @@ bool dos_names_for(const std::vector<std::string>& host_names, std::vector<std::
     }
     if (needing_alias.empty()) return clash;
 
-    // Aliases are handed out in host byte order, the lowest free number for
-    // each stem, remembered so that many names of one stem do not each count
-    // up from 1. An alias holds "~": besides other aliases, only a name that
-    // holds one itself could be its name, and every such name is taken
-    // before the first alias is made, whether or not its entry got it.
+    // An alias holds "~": besides other aliases, only a name that holds one
+    // itself could be its name, and every such name is taken before the
+    // first alias is made, whether or not its entry got it. Then each name
+    // takes its own alias, the first in host byte order of those that share
+    // one; and last, in host byte order, the names that lost theirs take
+    // their further candidates, none of which is another name's own alias.
     std::sort(needing_alias.begin(), needing_alias.end(), by_host_name);
     alias_book book(needing_alias.size() + (any_tilde ? formed.size() : 0));
     if (any_tilde)
         for (size_t i : formed)
             if (readings[i].tilde)
                 book.take(key_of_name(std::string_view(readings[i].form, readings[i].length)));
+    char candidate[12];
     for (size_t i : needing_alias) {
+        const size_t length = alias_parts(host_names[i]).alias(0, candidate);
+        if (book.take(key_of_name(std::string_view(candidate, length))))
+            result[i].assign(candidate, length);
+        else
+            displaced.push_back(i);
+    }
+    for (size_t i : displaced) {
         const alias_parts parts(host_names[i]);
-        const name_key stem = parts.stem();
-        uint32_t number = book.next_number(stem);
-        for (; number <= 999999; ++number) {
-            char candidate[12];
-            const size_t length = parts.alias(number, candidate);
+        for (uint32_t c = 1; c < all_candidates; ++c) {
+            const size_t length = parts.alias(c, candidate);
             if (book.take(key_of_name(std::string_view(candidate, length)))) {
                 result[i].assign(candidate, length);
                 break;
             }
         }
-        book.set_next_number(stem, number + 1);
     }
     return clash;
 }

@@ -1,5 +1,6 @@
-// The console without a terminal: screen text on a stream, where text that
-// would overwrite a line goes onto a line of its own, and no key ever waits.
+// The console when its screen is no terminal and there are no keys: screen
+// text on a stream, where text that would overwrite a line goes onto a line
+// of its own, and no key ever waits.
 #include <gtest/gtest.h>
 
 #include <unistd.h>

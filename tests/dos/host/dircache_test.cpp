@@ -24,8 +24,8 @@ void write_file(const std::string& path, const std::string& contents)
     close(fd);
 }
 
-// The tree of each probe: a directory whose alias a new file of a lower
-// host name would take, holding two long names that share an alias stem and
+// The tree of each probe: a directory whose DOS name a new file of its name
+// in capitals would take, holding a file of the same kind, a second file and
 // a subdirectory, and a file that a command removes.
 class KeptDirectories : public MappedTree {
 protected:
@@ -34,11 +34,11 @@ protected:
     void make_probe_tree(const std::string& name)
     {
         make_dir(name);
-        make_dir(name + "/long-dir-b");
-        write_file(at(name + "/long-dir-b/aaa-long-other.txt"), "old\n");
-        write_file(at(name + "/long-dir-b/b.txt"), "b\n");
-        make_dir(name + "/long-dir-b/sub");
-        write_file(at(name + "/long-dir-b/sub/s.txt"), "s\n");
+        make_dir(name + "/longdir");
+        write_file(at(name + "/longdir/aaa.txt"), "old\n");
+        write_file(at(name + "/longdir/b.txt"), "b\n");
+        make_dir(name + "/longdir/sub");
+        write_file(at(name + "/longdir/sub/s.txt"), "s\n");
         write_file(at(name + "/gone.txt"), "gone\n");
         map_drive('C', name);
         enter(name);
@@ -70,19 +70,18 @@ protected:
         return out;
     }
 
-    // Fills everything kept with what leads into LONG-D~1: the listings, the
-    // walk's places (C:\, then C:\LONG-D~1\), the path resolved last and the
+    // Fills everything kept with what leads into LONGDIR: the listings, the
+    // walk's places (C:\, then C:\LONGDIR\), the path resolved last and the
     // entry delivered last, whose enumeration stays open.
     void use_the_tree(search_record& open_enumeration)
     {
-        EXPECT_EQ(found("", "C:\\*.*"), "C_DRIVE . .. LONG-D~1 GONE.TXT");
+        EXPECT_EQ(found("", "C:\\*.*"), "C_DRIVE . .. LONGDIR GONE.TXT");
         EXPECT_EQ(contents("C:\\GONE.TXT"), "gone\n");
-        EXPECT_EQ(found("C:\\", "*.*"), "C_DRIVE . .. LONG-D~1 GONE.TXT");
-        EXPECT_EQ(found("C:\\LONG-D~1\\SUB\\", "*.*"), ". .. S.TXT");
-        EXPECT_EQ(contents("C:\\LONG-D~1\\B.TXT"), "b\n");
-        ASSERT_EQ(dos_find_first("C:\\LONG-D~1\\"_v, "AAA-LO~1.TXT"_v, 0xFF, find_names_only, open_enumeration),
-                  dos_ok);
-        EXPECT_EQ(contents("C:\\LONG-D~1\\AAA-LO~1.TXT"), "old\n");
+        EXPECT_EQ(found("C:\\", "*.*"), "C_DRIVE . .. LONGDIR GONE.TXT");
+        EXPECT_EQ(found("C:\\LONGDIR\\SUB\\", "*.*"), ". .. S.TXT");
+        EXPECT_EQ(contents("C:\\LONGDIR\\B.TXT"), "b\n");
+        ASSERT_EQ(dos_find_first("C:\\LONGDIR\\"_v, "AAA.TXT"_v, 0xFF, find_names_only, open_enumeration), dos_ok);
+        EXPECT_EQ(contents("C:\\LONGDIR\\AAA.TXT"), "old\n");
     }
 };
 
@@ -108,43 +107,46 @@ struct probe {
     const char* expected;
 };
 
-// What both kinds of change make of the tree: the file long-dir-a takes
-// LONG-D~1 from the directory long-dir-b, and aaa-long-name.txt takes
-// AAA-LO~1.TXT from aaa-long-other.txt in it. Each probe is the first call
-// after the change.
-const probe after_either[] = {
-    {'o', "C:\\LONG-D~1\\AAA-LO~1.TXT", "", "error 3"},  // the name delivered last
-    {'o', "C:\\LONG-D~1\\B.TXT", "", "error 3"},         // the path resolved last
-    {'f', "C:\\LONG-D~1\\SUB\\", "*.*", "error 3"},      // below the walk's last place
-    {'f', "C:\\LONG-D~1\\", "*.*", "error 3"},
-    {'f', "", "C:\\LONG-D~1\\*.*", "error 3"},
-    {'o', "C:\\LONG-D~1", "", ""},
-    {'o', "C:\\LONG-D~2\\AAA-LO~1.TXT", "", "new\n"},
-    {'o', "C:\\LONG-D~2\\AAA-LO~2.TXT", "", "old\n"},
-    {'f', "C:\\LONG-D~2\\", "*.*", ". .. SUB AAA-LO~1.TXT AAA-LO~2.TXT B.TXT"},
-    {'f', "C:\\LONG-D~2\\SUB\\", "*.*", ". .. S.TXT"},
-};
-
 TEST_F(KeptDirectories, ChangesAreSeenByTheNextListingFindAndOpen)
 {
     const struct {
         const char* change;
         void (*make)();
-        std::vector<probe> also;
+        std::vector<probe> probes;  // each the first call after the change
     } rows[] = {
+        // New entries beside the kept ones (a file made through the layer
+        // moves no other entry's name).
         {"files made through the layer",
          [] {
-             create_file("C:\\LONG-D~1\\aaa-long-name.txt", "new\n");
-             create_file("C:\\long-dir-a", "");
+             create_file("C:\\LONGDIR\\aaa-new-name.txt", "new\n");
+             create_file("C:\\long-new-file", "");
          },
-         {{'f', "", "C:\\*.*", "C_DRIVE . .. LONG-D~2 GONE.TXT LONG-D~1"},
+         {{'f', "", "C:\\*.*", "C_DRIVE . .. LONGDIR GONE.TXT LONG~2LD"},
+          {'f', "C:\\LONGDIR\\", "*.*", ". .. SUB AAA-~6T2.TXT AAA.TXT B.TXT"},
+          {'f', "", "C:\\LONGDIR\\AAA*.*", "AAA-~6T2.TXT AAA.TXT"},
+          {'o', "C:\\LONGDIR\\AAA-~6T2.TXT", "", "new\n"},
+          {'o', "C:\\LONGDIR\\AAA.TXT", "", "old\n"},
+          {'o', "C:\\LONG~2LD", "", ""},
+          {'f', "C:\\LONGDIR\\SUB\\", "*.*", ". .. S.TXT"},
           {'o', "C:\\GONE.TXT", "", "gone\n"}}},
+        // The file LONGDIR takes its name from the directory longdir, and
+        // AAA.TXT in it takes its name from aaa.txt.
         {"a command run under /X",
          [] {
-             run_command("echo new > long-dir-b/aaa-long-name.txt && : > long-dir-a && rm gone.txt && "
+             run_command("echo new > longdir/AAA.TXT && : > LONGDIR && rm gone.txt && "
                          "mkdir made && echo m > made/m.txt");
          },
-         {{'f', "", "C:\\*.*", "C_DRIVE . .. LONG-D~2 MADE LONG-D~1"},
+         {{'o', "C:\\LONGDIR\\AAA.TXT", "", "error 3"},  // the name delivered last
+          {'o', "C:\\LONGDIR\\B.TXT", "", "error 3"},    // the path resolved last
+          {'f', "C:\\LONGDIR\\SUB\\", "*.*", "error 3"}, // below the walk's last place
+          {'f', "C:\\LONGDIR\\", "*.*", "error 3"},
+          {'f', "", "C:\\LONGDIR\\*.*", "error 3"},
+          {'o', "C:\\LONGDIR", "", ""},
+          {'o', "C:\\LONG~J4T\\AAA.TXT", "", "new\n"},
+          {'o', "C:\\LONG~J4T\\AAA~I4W.TXT", "", "old\n"},
+          {'f', "C:\\LONG~J4T\\", "*.*", ". .. SUB AAA.TXT AAA~I4W.TXT B.TXT"},
+          {'f', "C:\\LONG~J4T\\SUB\\", "*.*", ". .. S.TXT"},
+          {'f', "", "C:\\*.*", "C_DRIVE . .. LONG~J4T MADE LONGDIR"},
           {'o', "C:\\GONE.TXT", "", "error 2"},
           {'f', "C:\\", "GONE.TXT", "error 18"},
           {'f', "C:\\MADE\\", "*.*", ". .. M.TXT"},
@@ -153,9 +155,7 @@ TEST_F(KeptDirectories, ChangesAreSeenByTheNextListingFindAndOpen)
     int tree = 0;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.change);
-        std::vector<probe> probes(std::begin(after_either), std::end(after_either));
-        probes.insert(probes.end(), row.also.begin(), row.also.end());
-        for (const probe& p : probes) {
+        for (const probe& p : row.probes) {
             make_probe_tree("tree" + std::to_string(tree++));
             search_record open_enumeration;
             use_the_tree(open_enumeration);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,6 +18,14 @@ std::string fcb(const std::string& s)
     char out[11];
     fcb_form(s, out);
     return std::string(out, 11);
+}
+
+// The DOS names of names, each given its alias as if it were alone.
+std::vector<std::string> names_alone(const std::vector<std::string>& host)
+{
+    std::vector<std::string> out;
+    for (const std::string& h : host) out.push_back(dos_names_for({h})[0]);
+    return out;
 }
 
 TEST(HostNames, PlainNamesAndAliases)
@@ -35,47 +44,53 @@ TEST(HostNames, PlainNamesAndAliases)
         {"\xC3\xA9t\xC3\xA9.doc", "\x90T\x90.DOC"},
         {"cr\xC3\xA8me.txt", "CREME.TXT"},
         {"\xC3\x85SA", "\x8FSA"},
-        {"abcde\xC3\xA9" "fgh.txt", "ABCDE\x90~1.TXT"},  // never a UTF-8 character cut in the middle
-        {"abcd\xC3\xA9\xC3\xA9" "fgh.txt", "ABCD\x90\x90~1.TXT"},
-        {"\xE2\x82\xAC.txt", "_~1.TXT"},          // the euro sign: not in the code page
-        {"a\xE6\x97\xA5\xE6\x9C\xAC.txt", "A__~1.TXT"},
+        {"abc\xC3\xA9" "fghij.txt", "ABC\x90~S39.TXT"},  // never a UTF-8 character cut in the middle
+        {"ab\xC3\xA9\xC3\xA9" "fghij.txt", "AB\x90\x90~9OZ.TXT"},
+        {"\xE2\x82\xAC.txt", "_~FX2.TXT"},          // the euro sign: not in the code page
+        {"a\xE6\x97\xA5\xE6\x9C\xAC.txt", "A__~VEU.TXT"},
         {"caf\xE9.txt", "CAF\xE9.TXT"},             // Latin-1: E9h taken as the code page's byte
         {"\x82.txt", "\x90.TXT"},
         {"\xC3", "\xC3"},
-        // A name already in upper case keeps it, whatever DOS character it holds.
-        {"A$B.LOG", "A$B.LOG"},
+        // A name already in upper case keeps it, whatever other DOS character
+        // it holds, but not one a shell gives a meaning to.
         {"A~1.TXT", "A~1.TXT"},
-        {"(A).TXT", "(A).TXT"},
+        {"A%B.TXT", "A%B.TXT"},
+        {"A^B", "A^B"},
+        {"A$B.LOG", "AB~6RG.LOG"},
+        {"(A).TXT", "A~6WF.TXT"},
+        {"Q`ID`.TXT", "QID~CTF.TXT"},
         // Device names: a file DOS could never hold under that name.
-        {"nul.txt", "NUL~1.TXT"},
-        {"NUL", "NUL~1"},
-        {"con", "CON~1"},
-        {"Aux.c", "AUX~1.C"},
-        {"prn.log", "PRN~1.LOG"},
-        {"com1", "COM1~1"},
-        {"LPT3.TXT", "LPT3~1.TXT"},
-        {"CLOCK$", "CLOCK~1"},
+        {"nul.txt", "NUL~FPS.TXT"},
+        {"NUL", "NUL~IOI"},
+        {"con", "CON~PEC"},
+        {"Aux.c", "AUX~W8Z.C"},
+        {"prn.log", "PRN~93P.LOG"},
+        {"com1", "COM1~GZV"},
+        {"LPT3.TXT", "LPT3~4Q5.TXT"},
+        {"CLOCK$", "CLOC~WE3"},
         {"com5", "COM5"},
         {"nulx.txt", "NULX.TXT"},
-        {"con.d", "CON~1.D"},
-        {"long file name.text", "LONGFI~1.TEX"},
-        {"abcdefghi", "ABCDEF~1"},
-        {"x.html", "X~1.HTM"},
-        {"a.b.c", "AB~1.C"},
-        {".bashrc", "BASHRC~1"},
-        {".config.yaml", "CONFIG~1.YAM"},
-        {"name.", "NAME~1"},
-        {"my file", "MYFILE~1"},
-        {"it's", "ITS~1"},
-        {"$HOME", "$HOME"},
-        {"$home", "HOME~1"},
-        {"a#b", "AB~1"},
-        {"a!b", "AB~1"},
-        {"x(1)", "X1~1"},
-        {"t~1.txt", "T1~1.TXT"},
-        {"$$$", "$$$"},
-        {"$$$.TXT", "$$$.TXT"},
-        {"$$$.txt", "_~1.TXT"},
+        {"con.d", "CON~1C4.D"},
+        // The alias: the base's first four characters an alias keeps, "~",
+        // three digits of the name's hash, the extension's first three.
+        {"long file name.text", "LONG~5XO.TEX"},
+        {"abcdefghi", "ABCD~Y39"},
+        {"x.html", "X~96U.HTM"},
+        {"a.b.c", "AB~UMY.C"},
+        {".bashrc", "BASH~88G"},
+        {".config.yaml", "CONF~MUE.YAM"},
+        {"name.", "NAME~X1F"},
+        {"my file", "MYFI~HB3"},
+        {"it's", "ITS~MTU"},
+        {"$HOME", "HOME~GNR"},
+        {"$home", "HOME~0E0"},
+        {"a#b", "AB~CNK"},
+        {"a!b", "AB~NO2"},
+        {"x(1)", "X1~O9C"},
+        {"t~1.txt", "T1~A9S.TXT"},
+        {"$$$", "_~EPS"},
+        {"$$$.TXT", "_~4MD.TXT"},
+        {"$$$.txt", "_~6QS.TXT"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(dos_names_for({c.host}), std::vector<std::string>{c.dos}) << c.host;
@@ -84,38 +99,113 @@ TEST(HostNames, PlainNamesAndAliases)
     }
 }
 
-TEST(HostNames, ClashesNumberedInHostOrder)
+// No delivered name holds a character a POSIX shell reads inside double
+// quotes or in a word: not a name that holds one, in any case, alone or
+// beside names alike, nor an alias made for one.
+TEST(HostNames, NoDeliveredNameHoldsShellText)
 {
-    // The same set in two orders gives the same names: aliases go by host
-    // byte order, and a plain name keeps its name before any alias is made.
-    const std::vector<std::string> a = {"readme.txt", "long file name two.text", "README.TXT",
-                                        "long file name one.text", "LONGFI~1.TEX"};
-    const std::vector<std::string> expected = {"README~1.TXT", "LONGFI~3.TEX", "README.TXT", "LONGFI~2.TEX",
-                                               "LONGFI~1.TEX"};
-    EXPECT_EQ(dos_names_for(a), expected);
-    const std::vector<std::string> b = {a[4], a[3], a[2], a[1], a[0]};
-    EXPECT_EQ(dos_names_for(b), (std::vector<std::string>{expected[4], expected[3], expected[2], expected[1],
-                                                           expected[0]}));
+    const std::string shell_text = "$`\"'\\!&;|<>()*?[]{}# \t\n";
+    std::vector<std::string> host;
+    for (int b = 1; b < 256; ++b) {
+        if (b == '/') continue;
+        const std::string c(1, static_cast<char>(b));
+        for (const std::string& name : {"X" + c + "Y", "x" + c + "y.txt", c + c + ".TXT", "LONG NAME" + c + ".LOG"})
+            host.push_back(name);
+    }
+    std::vector<std::string> together;
+    dos_names_for(host, together);
+    const std::vector<std::string> alone = names_alone(host);
+    std::set<std::string> unique;
+    for (size_t i = 0; i < host.size(); ++i) {
+        for (const std::string& name : {together[i], alone[i]}) {
+            EXPECT_FALSE(name.empty()) << host[i];
+            EXPECT_EQ(name.find_first_of(shell_text), std::string::npos) << host[i] << " is " << name;
+        }
+        EXPECT_TRUE(unique.insert(together[i]).second) << together[i];
+        EXPECT_EQ(is_plain_83_name(host[i]), alone[i] == host[i] || alone[i].find('~') == std::string::npos) << host[i];
+    }
+}
 
-    // From ten on the number takes a character from the base.
-    std::vector<std::string> many;
-    for (int i = 0; i < 11; ++i) many.push_back("long name " + std::to_string(100 + i) + ".text");
-    const std::vector<std::string> names = dos_names_for(many);
-    EXPECT_EQ(names[0], "LONGNA~1.TEX");
-    EXPECT_EQ(names[8], "LONGNA~9.TEX");
-    EXPECT_EQ(names[9], "LONGN~10.TEX");
-    EXPECT_EQ(names[10], "LONGN~11.TEX");
+// An alias is made from its own host name alone: in a directory of names
+// that share their first characters and extension, taking a name out,
+// putting one in or renaming one leaves every other entry its name, in
+// whatever order the directory lists them.
+TEST(HostNames, AnAliasNeverMovesForAnotherEntry)
+{
+    std::vector<std::string> host = {"server api.log", "server app.log", "server zzz.log", "long file name.text",
+                                     "long file name two.text", ".bashrc", "nul.txt", "con", "my file",
+                                     "abc\xC3\xA9" "fghij.txt", "readme.txt", "NOTES.TXT", "A$B.LOG", "x.html"};
+    for (int i = 0; i < 20; ++i) host.push_back("server " + std::to_string(1000 + 37 * i) + ".log");
+    const std::vector<std::string> alone = names_alone(host);
+    std::vector<std::string> got;
+    EXPECT_FALSE(dos_names_for(host, got));
+    ASSERT_EQ(got, alone);  // a directory of many aliases, hashed: none of these share one
+    EXPECT_EQ(got[0], "SERV~D8H.LOG");
+    EXPECT_EQ(got[1], "SERV~39W.LOG");
+    EXPECT_EQ(got[2], "SERV~F82.LOG");
 
-    // A directory of many aliases keeps its book in a hash: the same names
-    // for the same entries, and a number another stem's alias took is passed
-    // over (LONGNB's tenth would be LONGN~10, as LONGNA's tenth is).
-    for (int i = 0; i < 10; ++i) many.push_back("long nb " + std::to_string(100 + i) + ".text");
-    const std::vector<std::string> more = dos_names_for(many);
-    EXPECT_EQ(std::vector<std::string>(more.begin(), more.begin() + 11), names);
-    EXPECT_EQ(more[11], "LONGNB~1.TEX");
-    EXPECT_EQ(more[19], "LONGNB~9.TEX");
-    EXPECT_EQ(more[20], "LONGN~12.TEX");
-    EXPECT_EQ(std::set<std::string>(more.begin(), more.end()).size(), more.size());
+    const auto same_but = [&](const std::vector<std::string>& changed, size_t index, const std::string& what) {
+        const std::vector<std::string> names = dos_names_for(changed);
+        for (size_t k = 0; k < changed.size(); ++k) {
+            if (k == index) continue;
+            const auto at = std::find(host.begin(), host.end(), changed[k]);
+            ASSERT_NE(at, host.end());
+            EXPECT_EQ(names[k], alone[static_cast<size_t>(at - host.begin())]) << what << ": " << changed[k];
+        }
+    };
+    for (size_t i = 0; i < host.size(); ++i) {
+        // Taken out, the others listed forwards and backwards.
+        std::vector<std::string> without = host;
+        without.erase(without.begin() + static_cast<std::ptrdiff_t>(i));
+        same_but(without, SIZE_MAX, "without " + host[i]);
+        std::reverse(without.begin(), without.end());
+        same_but(without, SIZE_MAX, "without " + host[i] + ", reversed");
+        // Renamed in its place, and put in at the front, a new name of the same stem.
+        std::vector<std::string> renamed = host;
+        renamed[i] = "server new " + std::to_string(i) + ".log";
+        same_but(renamed, i, "renamed " + host[i]);
+        std::vector<std::string> added = host;
+        std::rotate(added.begin(), added.begin() + static_cast<std::ptrdiff_t>(i), added.end());
+        added.insert(added.begin(), "server added.log");
+        same_but(added, 0, "added before " + host[i]);
+    }
+}
+
+// Two names whose aliases are the same: the one lower in host byte order
+// keeps it, the other takes a further alias of its own, and no other entry
+// moves; a name an entry has or could have is never an alias, and when a
+// name's usual aliases are all taken it gets one of a single base character
+// and six digits.
+TEST(HostNames, NamesOfTheSameAliasAreToldApartByTheirHostNames)
+{
+    const std::string low = "server 228.log", high = "server 260.log", other = "server api.log";
+    ASSERT_EQ(names_alone({low, high}), (std::vector<std::string>{"SERV~J4O.LOG", "SERV~J4O.LOG"}));
+    EXPECT_EQ(dos_names_for({low, other, high}), (std::vector<std::string>{"SERV~J4O.LOG", "SERV~D8H.LOG", "SERV~QQ8.LOG"}));
+    EXPECT_EQ(dos_names_for({high, other, low}), (std::vector<std::string>{"SERV~QQ8.LOG", "SERV~D8H.LOG", "SERV~J4O.LOG"}));
+    EXPECT_EQ(dos_names_for({high, other}), (std::vector<std::string>{"SERV~J4O.LOG", "SERV~D8H.LOG"}));
+    // A host name that is the alias (or would be delivered as it) takes it.
+    EXPECT_EQ(dos_names_for({other, "SERV~D8H.LOG"}), (std::vector<std::string>{"SERV~PPN.LOG", "SERV~D8H.LOG"}));
+    EXPECT_EQ(dos_names_for({"serv~d8h.log", other}), (std::vector<std::string>{"SERV~XUH.LOG", "SERV~PPN.LOG"}));
+
+    // Each real name of an alias passes it on to the next; after eight come
+    // the wide ones, no more of the usual form.
+    std::vector<std::string> host = {other};
+    std::set<std::string> seen;
+    for (int step = 0; step < 12; ++step) {
+        const std::vector<std::string> names = dos_names_for(host);
+        const std::string& alias = names[0];
+        EXPECT_TRUE(seen.insert(alias).second) << alias;
+        if (step < 8) {
+            EXPECT_EQ(alias.substr(0, 5), "SERV~") << step;
+            EXPECT_EQ(alias.size(), 12u) << step;
+        } else {
+            EXPECT_EQ(alias.substr(0, 2), "S~") << step;
+            EXPECT_EQ(alias.size(), 12u) << step;
+        }
+        EXPECT_EQ(alias.substr(alias.size() - 4), ".LOG");
+        for (size_t k = 1; k < names.size(); ++k) EXPECT_EQ(names[k], host[k]);
+        host.push_back(alias);
+    }
 }
 
 // A real name is never given to another entry: a name already in upper case
@@ -128,17 +218,20 @@ TEST(HostNames, NoAliasIsARealName)
         std::vector<std::string> dos;
         bool clash;
     } cases[] = {
-        {{"a.txt", "A.TXT", "A~1.TXT"}, {"A~2.TXT", "A.TXT", "A~1.TXT"}, true},
-        // a~1.txt could have A~1.TXT (it gets an alias of its own, holding a "~").
-        {{"a+.txt", "a~1.txt"}, {"A~2.TXT", "A1~1.TXT"}, false},
-        {{"x!", "X~1", "x~2"}, {"X~3", "X~1", "X2~1"}, false},
+        {{"a.txt", "A.TXT", "A~1.TXT"}, {"A~5BL.TXT", "A.TXT", "A~1.TXT"}, true},
+        // a+.txt's alias is a name an entry has (A~39O.TXT) or could have
+        // (a~39o.txt, which gets an alias of its own, holding a "~").
+        {{"a+.txt", "A~39O.TXT"}, {"A~CYD.TXT", "A~39O.TXT"}, false},
+        {{"a+.txt", "a~39o.txt"}, {"A~CYD.TXT", "A39O~386.TXT"}, false},
+        {{"a+.txt", "a~1.txt"}, {"A~39O.TXT", "A1~8DX.TXT"}, false},
+        {{"x!", "X~1", "x~2"}, {"X~MGC", "X~1", "X2~NWR"}, false},
         // The name byte for byte wins, not the first in host byte order.
-        {{"\xCE\x98.txt", "\xE9.TXT"}, {"\xE9~1.TXT", "\xE9.TXT"}, true},
-        {{"\xC3\xA9.TXT", "\x82.TXT", "\x90.TXT"}, {"\x90~2.TXT", "\x90~1.TXT", "\x90.TXT"}, true},
-        {{"readme.txt", "Readme.txt", "README.TXT"}, {"README~2.TXT", "README~1.TXT", "README.TXT"}, true},
-        {{"ab.txt", "\xC3\xA2" "b.txt"}, {"AB.TXT", "AB~1.TXT"}, true},
-        {{"a$b.log", "A$B.LOG"}, {"AB~1.LOG", "A$B.LOG"}, true},
-        {{"a$b.log"}, {"AB~1.LOG"}, false},
+        {{"\xCE\x98.txt", "\xE9.TXT"}, {"\xE9~EGZ.TXT", "\xE9.TXT"}, true},
+        {{"\xC3\xA9.TXT", "\x82.TXT", "\x90.TXT"}, {"\x90~P5S.TXT", "\x90~TZG.TXT", "\x90.TXT"}, true},
+        {{"readme.txt", "Readme.txt", "README.TXT"}, {"READ~LJU.TXT", "READ~Y6G.TXT", "README.TXT"}, true},
+        {{"ab.txt", "\xC3\xA2" "b.txt"}, {"AB.TXT", "AB~AD0.TXT"}, true},
+        {{"a$b.log", "A$B.LOG"}, {"AB~2ZN.LOG", "AB~6RG.LOG"}, true},
+        {{"a$b.log"}, {"AB~2ZN.LOG"}, false},
         {{"readme.txt", "notes.txt"}, {"README.TXT", "NOTES.TXT"}, false},
     };
     for (const auto& c : cases) {

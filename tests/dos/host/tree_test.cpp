@@ -120,8 +120,8 @@ TEST_F(HostTree, RootOrderLabelDotsDirectoriesFiles)
     write_file(at("b.txt"), "b");
     write_file(at("A.TXT"), "a");
     write_file(at("long file name.text"), "long");
-    EXPECT_EQ(names("C:\\*.*"), (Names{"C_DRIVE", ".", "..", "ALPHA", "LONGDI~1", "ZETA", "A.TXT", "B.TXT",
-                                       "LONGFI~1.TEX"}));
+    EXPECT_EQ(names("C:\\*.*"), (Names{"C_DRIVE", ".", "..", "ALPHA", "LONG~5UE", "ZETA", "A.TXT", "B.TXT",
+                                       "LONG~5XO.TEX"}));
     EXPECT_EQ(names("C:\\ALPHA\\*.*"), (Names{".", ".."}));
 
     setenv("KOZ_LABEL_C", "work", 1);
@@ -148,13 +148,13 @@ TEST_F(HostTree, AttributeMaskAndPatterns)
         Names expected;
     } cases[] = {
         {"*.*", 0x00, {"A.TXT", "BB.TXT", "MAKEFILE"}},
-        {"*.*", attr_hidden, {"A.TXT", "BB.TXT", "HID~1", "MAKEFILE"}},
+        {"*.*", attr_hidden, {"A.TXT", "BB.TXT", "HID~OS1", "MAKEFILE"}},
         {"*.*", attr_system, {"A.TXT", "BB.TXT", "MAKEFILE", "PIPE"}},
         {"*.*", attr_volume, {"C_DRIVE", "A.TXT", "BB.TXT", "MAKEFILE"}},
         {"*.*", attr_directory, {".", "..", "SUB", "A.TXT", "BB.TXT", "MAKEFILE"}},
         {"*.TXT", 0xFF, {"A.TXT", "BB.TXT"}},
         {"?.TXT", 0xFF, {"A.TXT"}},
-        {"*", 0xFF, {"C_DRIVE", ".", "..", "SUB", "HID~1", "MAKEFILE", "PIPE"}},
+        {"*", 0xFF, {"C_DRIVE", ".", "..", "SUB", "HID~OS1", "MAKEFILE", "PIPE"}},
         {"m*.*", 0xFF, {"MAKEFILE"}},
     };
     for (const auto& c : cases) EXPECT_EQ(names(std::string("C:\\") + c.pattern, c.mask), c.expected) << c.pattern;
@@ -167,20 +167,20 @@ TEST_F(HostTree, PathsResolveThroughAliasesAndCase)
     write_file(at("long directory/Inner/x.c"), "");
     write_file(at("top.txt"), "");
     const Names inner = {".", "..", "X.C"};
-    EXPECT_EQ(names("C:\\LONGDI~1\\INNER\\*.*"), inner);
-    EXPECT_EQ(names("c:\\longdi~1\\inner\\*.*"), inner);
-    EXPECT_EQ(names("c:/longdi~1/inner/*.*"), inner);
-    EXPECT_EQ(names("C:\\LONGDI~1\\.\\INNER\\..\\INNER\\*.*"), inner);
-    EXPECT_EQ(names("\\LONGDI~1\\INNER\\*.*"), inner);
-    EXPECT_EQ(names("LONGDI~1\\INNER\\*.*"), inner);
+    EXPECT_EQ(names("C:\\LONG~5UE\\INNER\\*.*"), inner);
+    EXPECT_EQ(names("c:\\long~5ue\\inner\\*.*"), inner);
+    EXPECT_EQ(names("c:/long~5ue/inner/*.*"), inner);
+    EXPECT_EQ(names("C:\\LONG~5UE\\.\\INNER\\..\\INNER\\*.*"), inner);
+    EXPECT_EQ(names("\\LONG~5UE\\INNER\\*.*"), inner);
+    EXPECT_EQ(names("LONG~5UE\\INNER\\*.*"), inner);
 
     enter("long directory");
     EXPECT_EQ(dos_current_drive(), 2);
     text<255> current;
     EXPECT_EQ(dos_current_directory(0, current), dos_ok);
-    EXPECT_EQ(string_of(current), "LONGDI~1");
+    EXPECT_EQ(string_of(current), "LONG~5UE");
     EXPECT_EQ(dos_current_directory(3, current), dos_ok);
-    EXPECT_EQ(string_of(current), "LONGDI~1");
+    EXPECT_EQ(string_of(current), "LONG~5UE");
     EXPECT_EQ(dos_current_directory(4, current), dos_error_bad_drive);
     EXPECT_EQ(names("INNER\\*.*"), inner);
     EXPECT_EQ(names("C:INNER\\*.*"), inner);
@@ -219,8 +219,8 @@ TEST_F(HostTree, AWalkGivesEachDirectoryAsItsParentAndOneName)
         const char* directory;
         const char* pattern;
     } walk[] = {
-        {"C:\\", "*.*"},          {"C:\\LONGDI~1\\", "*.*"}, {"C:\\LONGDI~1\\INNER\\", "*.C"},
-        {"C:\\ONE\\", "*.*"},     {"C:\\LONGDI~1\\INNER\\", "x.*"}, {"c:\\longdi~1\\inner\\", "*.*"},
+        {"C:\\", "*.*"},          {"C:\\LONG~5UE\\", "*.*"}, {"C:\\LONG~5UE\\INNER\\", "*.C"},
+        {"C:\\ONE\\", "*.*"},     {"C:\\LONG~5UE\\INNER\\", "x.*"}, {"c:\\long~5ue\\inner\\", "*.*"},
         {"C:\\ONE\\", "y"},       {"C:\\TOP.TXT\\", "*.*"},  {"C:\\NOSUCH\\", "*.*"},
         {"C:\\ONE\\", "..."},
     };
@@ -292,7 +292,7 @@ TEST_F(HostTree, AttributesDatesAndSizes)
     } cases[] = {
         {"SUB", attr_directory, 0},
         {"RO.TXT", attr_read_only | attr_archive, 5},
-        {"DOT~1", attr_hidden | attr_archive, 0},
+        {"DOT~6CF", attr_hidden | attr_archive, 0},
         {"FIFO", attr_system, 0},
         {"LINKDIR", attr_system, 0},
         {"LINKFILE", attr_read_only | attr_archive, 5},
@@ -459,17 +459,17 @@ TEST_F(HostTree, NamesGivenBackAreNeverCutToAnotherEntry)
     } opened[] = {
         {"C:\\projects-2024\\right.txt", "right"},
         {"C:\\PROJECTS-2024\\RIGHT.TXT", "right"},  // the directory without regard to case
-        {"C:\\PROJEC~1\\RIGHT.TXT", "right"},
+        {"C:\\PROJ~Y7B\\RIGHT.TXT", "right"},
         {"C:\\projects-2025\\right.txt", nullptr},
         {"C:\\results-2026.log", nullptr},
         {"C:\\readme.txt", "lower"},     // the host name byte for byte
         {"C:\\README.TXT", "upper"},
         {"C:\\ReadMe.Txt", "upper"},     // the DOS name
-        {"C:\\README~1.TXT", "lower"},
+        {"C:\\READ~LJU.TXT", "lower"},
         {"C:\\MAKEFILE.", "rules"},      // as DOS reads a name with an empty extension
         {"C:\\a$b.log", "dollar"},
-        {"C:\\A$B.LOG", "dollar"},       // its alias is AB~1.LOG, this its name without regard to case
-        {"C:\\AB~1.LOG", "dollar"},
+        {"C:\\A$B.LOG", "dollar"},       // its alias is AB~2ZN.LOG, this its name without regard to case
+        {"C:\\AB~2ZN.LOG", "dollar"},
         {"C:\\longname-x.text", "long"},
         {"C:\\LONGNAME-X.TEXT", "long"},
         {"C:\\LONGNAME-Y.TEXT", nullptr},  // never LONGNAME.TEX
@@ -495,12 +495,12 @@ TEST_F(HostTree, NamesGivenBackAreNeverCutToAnotherEntry)
     uint8_t error = 0;
     EXPECT_EQ(names("C:\\PROJECTS-2025\\*.*", 0xFF, &error), Names{});
     EXPECT_EQ(error, dos_error_path_not_found);
-    EXPECT_EQ(names("C:\\longname-x.text"), (Names{"LONGNA~1.TEX"}));
+    EXPECT_EQ(names("C:\\longname-x.text"), (Names{"LONG~Z82.TEX"}));
     EXPECT_EQ(names("C:\\LONGNAME-Y.TEXT", 0xFF, &error), Names{});
     EXPECT_EQ(error, dos_error_no_more_files);
-    EXPECT_EQ(names("C:\\readme.txt"), (Names{"README~1.TXT"}));
+    EXPECT_EQ(names("C:\\readme.txt"), (Names{"READ~LJU.TXT"}));
     EXPECT_EQ(names("C:\\README.TXT"), (Names{"README.TXT"}));
-    EXPECT_EQ(names("C:\\projects-2024"), (Names{"PROJEC~1"}));
+    EXPECT_EQ(names("C:\\projects-2024"), (Names{"PROJ~Y7B"}));
 
     // A new name is made as given, and found by it on the next run.
     for (const char* name : {"C:\\results-2026.log", "C:\\X$Y.LOG", "C:\\my-audit-log.txt"}) {
@@ -517,8 +517,8 @@ TEST_F(HostTree, NamesGivenBackAreNeverCutToAnotherEntry)
     EXPECT_EQ(read_host_file(at("results-2026.log")), "x");
     EXPECT_EQ(read_host_file(at("X$Y.LOG")), "x");
     EXPECT_EQ(read_host_file(at("my-audit-log.txt")), "x");
-    EXPECT_EQ(names("C:\\X$Y.LOG"), (Names{"X$Y.LOG"}));
-    EXPECT_EQ(names("C:\\MY-AUD~1.TXT"), (Names{"MY-AUD~1.TXT"}));
+    EXPECT_EQ(names("C:\\X$Y.LOG"), (Names{"XY~MKU.LOG"}));  // found by its host name, delivered by its alias
+    EXPECT_EQ(names("C:\\MY-A~SCG.TXT"), (Names{"MY-A~SCG.TXT"}));
 }
 
 // NUL and CON are devices, as on DOS, in any directory that is there and
@@ -529,8 +529,8 @@ TEST_F(HostTree, DeviceNamesNameDevices)
     write_file(at("docs/nul.txt"), "a file");
     write_file(at("con"), "another");
     enter("");
-    EXPECT_EQ(names("C:\\DOCS\\*.*"), (Names{".", "..", "NUL~1.TXT"}));
-    EXPECT_EQ(names("C:\\CON*"), (Names{"CON~1"}));
+    EXPECT_EQ(names("C:\\DOCS\\*.*"), (Names{".", "..", "NUL~FPS.TXT"}));
+    EXPECT_EQ(names("C:\\CON*"), (Names{"CON~PEC"}));
     uint8_t error = 0;
     EXPECT_EQ(names("C:\\DOCS\\NUL.TXT", 0xFF, &error), Names{});
 
@@ -623,7 +623,7 @@ TEST_F(HostTree, FilesOpenedReadAndCreatedByDosName)
     ASSERT_EQ(symlink("/dev/zero", at("Docs/zero").c_str()), 0);
 
     uint16_t handle = 0;
-    ASSERT_EQ(dos_open_read("C:\\DOCS\\LONGFI~1.TEX"_v, handle), dos_ok);
+    ASSERT_EQ(dos_open_read("C:\\DOCS\\LONG~5XO.TEX"_v, handle), dos_ok);
     char buffer[32];
     uint16_t got = 0;
     EXPECT_EQ(dos_read(handle, buffer, sizeof buffer, got), dos_ok);
@@ -648,7 +648,7 @@ TEST_F(HostTree, FilesOpenedReadAndCreatedByDosName)
     EXPECT_EQ(got, 0);
     EXPECT_EQ(dos_close(handle), dos_ok);
     const uint16_t device_handle = handle;
-    ASSERT_EQ(dos_open_read("C:\\DOCS\\LONGFI~1.TEX"_v, handle), dos_ok);
+    ASSERT_EQ(dos_open_read("C:\\DOCS\\LONG~5XO.TEX"_v, handle), dos_ok);
     EXPECT_EQ(handle, device_handle);
     EXPECT_EQ(dos_device_info(handle), 0);
     EXPECT_EQ(dos_read(handle, buffer, sizeof buffer, got), dos_ok);
@@ -679,7 +679,7 @@ TEST_F(HostTree, FilesOpenedReadAndCreatedByDosName)
 
     // An existing entry, by alias, is truncated; an overlong name is made as
     // given, never cut to 8.3.
-    ASSERT_EQ(dos_create("C:\\DOCS\\LONGFI~1.TEX"_v, handle), dos_ok);
+    ASSERT_EQ(dos_create("C:\\DOCS\\LONG~5XO.TEX"_v, handle), dos_ok);
     EXPECT_EQ(dos_write(handle, "new", 3), dos_ok);
     EXPECT_EQ(dos_close(handle), dos_ok);
     EXPECT_EQ(read_host_file(at("Docs/long file name.text")), "new");
