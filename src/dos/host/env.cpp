@@ -181,9 +181,9 @@ void dos_env_poke(const parent_environment& env, uint16_t offset, uint8_t value)
 uint8_t dos_env_commit(const parent_environment& env)
 {
     if (env.env_segment != block_file_segment || file_block.image.empty()) return dos_ok;
-    // A block its owner may not write is read-only, as a DOS file with the R
-    // attribute: it is not replaced, whoever runs the program (root too).
-    if (!(file_block.mode & S_IWUSR) || faccessat(AT_FDCWD, file_block.path.c_str(), W_OK, AT_EACCESS) != 0)
+    // A read-only block is not replaced, whoever runs the program; nor is
+    // one this user may not write, which the rename alone would not refuse.
+    if (host_read_only(file_block.mode) || faccessat(AT_FDCWD, file_block.path.c_str(), W_OK, AT_EACCESS) != 0)
         return dos_error_access_denied;
     // A new file beside the old one, complete and on disk before it takes the
     // old one's name: the caller sees the old block or the new one, never a

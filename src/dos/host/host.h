@@ -210,6 +210,12 @@ uint32_t dos_date_time_of(int64_t seconds_since_epoch);
 
 // --- Files (files.cpp) ---------------------------------------------------------
 
+// A host entry its owner may not write (by the mode of its status) is
+// read-only, as a DOS file with the R attribute: find delivers it so, and no
+// service creates over it, truncates it or replaces it, whoever runs the
+// program (root too, whom the host would let write it).
+bool host_read_only(uint32_t mode);
+
 // Takes the last written bytes of a failed write out of a regular file again,
 // so that a failed write leaves the file as it was before the call (a log
 // never ends in a part of a line). Other handles keep what they took.
