@@ -39,6 +39,16 @@ void host_set_command_tail(const text<127>& tail) { host_command_tail = tail; }
 
 void dos_command_tail(text<127>& tail) { tail = host_command_tail; }
 
+void dos_read_typed_name(text_ref t)
+{
+    const std::string_view typed(t.chars, *t.length);
+    bool high = false;
+    for (const char c : typed) high |= static_cast<unsigned char>(c) >= 0x80;
+    std::string form;
+    if (!high || !code_page_characters(typed, form)) return;
+    t.assign(text_view(form.data(), static_cast<uint16_t>(form.size())));
+}
+
 // --- The program's own environment ------------------------------------------------
 
 bool dos_own_variable(text_view name, text<255>& value)

@@ -203,6 +203,29 @@ TEST_F(HostTree, PathsResolveThroughAliasesAndCase)
     }
 }
 
+TEST_F(HostTree, LongUtf8NamesGivenInTheCodePageResolve)
+{
+    // A long name typed in UTF-8 reaches the layer in code page bytes
+    // (dos_read_typed_name), upper-cased: it names the host entry it reads
+    // as, without regard to case. Names are never cut, and the UTF-8
+    // spelling itself still resolves.
+    make_dir("R\xC3\xA9sum\xC3\xA9s anciens");
+    write_file(at("R\xC3\xA9sum\xC3\xA9s anciens/note.txt"), "");
+    make_dir("\xE2\x82\xAC docs");  // the euro sign: no code page reading
+    const Names inner = {".", "..", "NOTE.TXT"};
+    for (const char* path : {"C:\\R\x90SUM\x90S ANCIENS\\*.*", "C:\\r\x90sum\x90s Anciens\\*.*",
+                             "C:\\R\xC3\xA9sum\xC3\xA9s anciens\\*.*"})
+        EXPECT_EQ(names(path), inner) << path;
+    for (const char* path : {"C:\\R\x90SUM\x90S ANCIEN\\*.*", "C:\\RESUMES ANCIENS\\*.*", "C:\\_ DOCS\\*.*"}) {
+        uint8_t error = 0;
+        EXPECT_EQ(names(path, 0xFF, &error), Names{}) << path;
+        EXPECT_EQ(error, dos_error_path_not_found) << path;
+    }
+    uint16_t handle = 0;
+    ASSERT_EQ(dos_open_read("C:\\R\x90SUM\x90S ANCIENS\\NOTE.TXT"_v, handle), dos_ok);
+    EXPECT_EQ(dos_close(handle), dos_ok);
+}
+
 TEST_F(HostTree, AWalkGivesEachDirectoryAsItsParentAndOneName)
 {
     // A walk gives find first the directory text and the pattern apart, each
