@@ -166,6 +166,23 @@ void dos_command_tail(text<127>& tail);
 // matched exactly as given. False when the variable is not there.
 bool dos_own_variable(text_view name, text<255>& value);
 
+// A text the user typed that names files (a filespec, an exclusion, the
+// second-level filespec, the start path), read in place into the characters
+// DOS names are made of. A DOS user types them in the code page already. A
+// host user types UTF-8: a text of valid UTF-8 whose every character code
+// page 437 has becomes those code page bytes, a character of 128 or more
+// upper-cased as DOS does, as the host's names are (these texts are read
+// without regard to case); any other text stays as typed. Texts that name no
+// file (the contents text, a command, a template, a variable) are never read
+// so: they stay as the user typed them.
+#ifdef KOZ_PLATFORM_HOST
+constexpr bool dos_names_typed_in_utf8 = true;
+void dos_read_typed_name(text_ref t);
+#else
+constexpr bool dos_names_typed_in_utf8 = false;
+inline void dos_read_typed_name(text_ref) {}
+#endif
+
 // The environment block of the calling process.
 struct parent_environment {
     uint16_t env_segment;  // 0 when the block was not located

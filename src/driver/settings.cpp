@@ -131,6 +131,7 @@ static void take_start_path()
 {
     text<255> given;
     if (switch_given('P', false)) given.assign(switch_text('P', false, true));
+    dos_read_typed_name(given);
     expand_path(given, search_options.start_path);
     const uint8_t n = search_options.start_path.length;
     const char last = search_options.start_path.chars[n - 1];
@@ -299,7 +300,12 @@ void build_settings()
     take_tree_mode();
     // 23-25: second level, execution, size.
     report_options.second_level_on = switch_given('U', false);
-    if (report_options.second_level_on) report_options.second_level_spec.assign(switch_text('U', false, true));
+    if (report_options.second_level_on) {
+        if (dos_names_typed_in_utf8)
+            assign_typed_name(report_options.second_level_spec, switch_text('U', false, true));
+        else
+            report_options.second_level_spec.assign(switch_text('U', false, true));
+    }
     report_options.exec_on = switch_given('X', false);
     if (report_options.exec_on) {
         report_options.exec_command.assign(switch_text('X', false, true));
@@ -309,8 +315,13 @@ void build_settings()
     if (switch_given('Z', false)) take_size_filter();
     // 25a-25d: age, exclusions, depth limit, the hit count's variable.
     take_age();
-    if (switch_given('V', false) && !parse_exclusions(switch_text('V', false, true), message))
+    if (dos_names_typed_in_utf8 && switch_given('V', false)) {
+        text<255> items;
+        assign_typed_name(items, switch_text('V', false, true));
+        if (!parse_exclusions(items, message)) fail_with_message(message);
+    } else if (switch_given('V', false) && !parse_exclusions(switch_text('V', false, true), message)) {
         fail_with_message(message);
+    }
     if (switch_given('M', false)) {
         o.depth_limit_on = true;
         o.depth_limit = take_bounded_number('M', 0, 2147483647);

@@ -34,8 +34,9 @@ void reject_switch_char(char c)
     dos_terminate(1);
 }
 
-// The non-switch parameters, quotes stripped and cut to 12 characters; "*.*"
-// when there is none. Parameters beyond the fifteenth are not searched for.
+// The non-switch parameters, quotes stripped, read as typed names and cut to
+// 12 characters; "*.*" when there is none. Parameters beyond the fifteenth
+// are not searched for.
 static void fill_filespecs()
 {
     search_options.filespec_count = 1;
@@ -43,7 +44,12 @@ static void fill_filespecs()
     uint8_t n = parameter_count();
     if (n == 0) return;
     if (n > filespec_capacity) n = filespec_capacity;
-    for (uint8_t i = 1; i <= n; ++i) search_options.filespecs[i - 1].assign(parameter_text(i, true));
+    for (uint8_t i = 1; i <= n; ++i) {
+        if (dos_names_typed_in_utf8)
+            assign_typed_name(search_options.filespecs[i - 1], parameter_text(i, true));
+        else
+            search_options.filespecs[i - 1].assign(parameter_text(i, true));
+    }
     search_options.filespec_count = n;
 }
 

@@ -91,7 +91,7 @@ BATCH_UNSAFE = set("<>|")
 CASE_KEYS = {"name", "tree", "drives", "cwd", "args", "env", "stdin", "only", "why", "expect",
              "then", "keys", "console", "corrupt_program", "script",
              "many", "byte_names", "output", "timeout", "full_floppy", "dos_helpers", "batch",
-             "dosbox_command", "fat"}
+             "dosbox_command", "fat", "utf8"}
 EXPECT_KEYS = {"exit", "stdout", "screen", "files", "vars"}
 TEXT_CHECK_KEYS = {"text", "contains", "lacks", "matches", "line_count", "every_line"}
 FILE_CHECK_KEYS = TEXT_CHECK_KEYS | {"bytes"}
@@ -303,7 +303,8 @@ def validate_case(c: dict) -> None:
         if not isinstance(value, str) or not value.strip():
             raise CaseError(f"env.{name}: expected a text that is not empty, or false")
         _check_batch_safe(f"env.{name}", value, c)
-    encode_text(c.get("args", "") + c.get("stdin", "") + "".join(v for v in env.values() if v is not False), "case")
+    typed_args = "" if c.get("utf8") else c.get("args", "")
+    encode_text(typed_args + c.get("stdin", "") + "".join(v for v in env.values() if v is not False), "case")
     block_after_sets(env)
     validate_host_world(c)
 
@@ -445,6 +446,10 @@ def validate_host_world(c: dict) -> None:
         if not isinstance(text, str):
             raise CaseError(f"byte_names.{path!r}: expected the text every file holds")
         encode_text(text, f"byte_names.{path!r}")
+    if "utf8" in c:
+        need_host("utf8")
+        if not isinstance(c["utf8"], bool):
+            raise CaseError("utf8: expected true or false")
     if "output" in c:
         need_host("output")
         if not isinstance(c["output"], str) or not OUTPUT_MODES.fullmatch(c["output"]):
@@ -508,6 +513,13 @@ def encode_text(text: str, where: str) -> bytes:
         return text.encode("cp437")
     except UnicodeEncodeError as e:
         raise CaseError(f"{where}: {text[e.start]!r} is not in code page 437") from None
+
+
+def typed_bytes(c: dict, text: str, where: str) -> bytes:
+    """The bytes of a text the program is given as typed (its arguments, its
+    own environment): code page 437, or, in a case with `utf8`, UTF-8 as a
+    Linux terminal and shell hand it over."""
+    return text.encode("utf-8") if c.get("utf8") else encode_text(text, where)
 
 
 def decode_bytes(data: bytes) -> str:
@@ -1156,7 +1168,8 @@ def run_host(case: Case, root: Path, koz: Path, timeout: int) -> Outcome:
         "PATH": os.environ.get("PATH", "/usr/bin:/bin"), "TZ": "UTC", "LANG": "C",
         "COMSPEC": "/bin/sh", "KOZ_ENV_BLOCK": str(block_file)}
     process_env.update({f"KOZ_DRIVE_{letter}": str(path) for letter, path in out.drives.items()})
-    process_env.update({n.upper(): encode_text(v.rstrip(" "), "env") for n, v in env.items() if v is not False})
+    process_env.update({n.upper(): typed_bytes(case.data, v.rstrip(" "), "env") for n, v in env.items()
+                        if v is not False})
     for n in [n.upper() for n, v in env.items() if v is False]:
         process_env.pop(n, None)
     program = koz
@@ -1186,7 +1199,7 @@ def run_host(case: Case, root: Path, koz: Path, timeout: int) -> Outcome:
             (bin_dir / "kozpath").symlink_to(Path(koz).resolve().parent / "kozpath")
         process_env["PATH"] = f"{bin_dir}:{process_env['PATH']}"
     for n, args in enumerate(run_arguments(case)):
-        argv = [str(program)] + ([encode_text(args, "args")] if args else [])
+        argv = [str(program)] + ([typed_bytes(case.data, args, "args")] if args else [])
         if case.data.get("script"):
             argv = ["sh", str(EXAMPLES / f"{case.data['script']}.sh")] + [encode_text(a, "args") for a in args.split()]
         keys = case.data.get("keys", "") if n == 0 else ""

@@ -24,7 +24,9 @@ until the fault no longer fires, and every run is checked:
   block       the caller's block file keeps its size and is the old block or
               a new one, whole: the old entries and HIT set to one of the hit
               lines; a write-back failed from call N on leaves the block of
-              the N-1 write-backs before it. Nothing is left beside it.
+              the N-1 write-backs before it. Nothing is left beside it. A
+              change whose write-back failed is not carried by the next one
+              (the hit's variable, then the count's).
   descriptors none open at exit beyond the standard ones.
   terminal    runs under a pseudo-terminal leave its mode as it was.
 
@@ -66,6 +68,7 @@ RUNS = {
 STEP_RUNS = {
     "next": "N*.TXT /T1 /C=todo /L31=D:\\KOZ.LOG /E=HIT /O0 /S1",
     "first": "N*.TXT /T1 /C=todo /L31=D:\\KOZ.LOG /E=HIT /O0 /S0",
+    "count": "N*.TXT /T1 /C=todo /L31=D:\\KOZ.LOG /E=HIT /I=COUNT /O0 /S0",
 }
 EXIT_NEXT_NOT_PLACED = 98
 # The DOS error each service is failed with.
@@ -282,6 +285,21 @@ def check_unwritten_block(koz, tree, hits, problems):
             problems.append(f"{run}: files left beside the block: {o.leftovers}")
 
 
+def check_taken_back_change(koz, tree, hits, problems):
+    """Two variables set in one run, the hit's and then the count's: when
+    either write-back fails, the block holds the other alone, never the one
+    reported as not placed."""
+    hit, count = b"HIT=" + hits[0], b"COUNT=1"
+    for fault, entries in ((None, [hit, count]), ("env_commit:1:39", [count]), ("env_commit:2:39", [hit])):
+        o = run_once(koz, tree, "count", fault)
+        if o.code != 0:
+            problems.append(f"count {fault}: exit code {o.code}, expected 0")
+        if o.block != block_bytes(ORIGINAL_BLOCK_ENTRIES + entries):
+            problems.append(f"count {fault}: the block holds {o.block.rstrip(bytes(1))!r}, expected only {entries}")
+        if o.leftovers:
+            problems.append(f"count {fault}: files left beside the block: {o.leftovers}")
+
+
 def loop(koz, tree, run, service, mode, clean, hits):
     """Fails call N = 1, 2, ... of the service until the fault no longer fires."""
     problems = []
@@ -369,6 +387,7 @@ def main():
 
         if "env" in clean:
             check_unwritten_block(koz, tree, clean["env"].stdout.splitlines(), problems)
+            check_taken_back_change(koz, tree, clean["env"].stdout.splitlines(), problems)
 
         # Under a pseudo-terminal: the fault-free runs and a halt in the middle.
         for run, fault in (("env", None), ("exec", None), ("exec", "execute:2:8:sticky"), ("halt", "read:2:30")):

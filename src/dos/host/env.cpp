@@ -39,6 +39,16 @@ void host_set_command_tail(const text<127>& tail) { host_command_tail = tail; }
 
 void dos_command_tail(text<127>& tail) { tail = host_command_tail; }
 
+void dos_read_typed_name(text_ref t)
+{
+    const std::string_view typed(t.chars, *t.length);
+    bool high = false;
+    for (const char c : typed) high |= static_cast<unsigned char>(c) >= 0x80;
+    std::string form;
+    if (!high || !code_page_characters(typed, form)) return;
+    t.assign(text_view(form.data(), static_cast<uint16_t>(form.size())));
+}
+
 // --- The program's own environment ------------------------------------------------
 
 bool dos_own_variable(text_view name, text<255>& value)
@@ -66,7 +76,8 @@ struct block_file {
     mode_t mode;       // the permission bits and the owner, which the new file keeps
     uid_t owner;
     gid_t group;
-    std::vector<uint8_t> image;
+    std::vector<uint8_t> image;      // what the pokes change
+    std::vector<uint8_t> committed;  // what the file holds: as read, then as last written back
 };
 block_file file_block;
 
@@ -161,6 +172,7 @@ void dos_locate_parent_environment(parent_environment& env)
     file_block.owner = st.st_uid;
     file_block.group = st.st_gid;
     file_block.image = std::move(image);
+    file_block.committed = file_block.image;
     env = parent_environment{block_file_segment, static_cast<uint16_t>(file_block.image.size())};
 }
 
@@ -178,12 +190,16 @@ void dos_env_poke(const parent_environment& env, uint16_t offset, uint8_t value)
     if (bytes && offset < size && offset < env.env_size) bytes[offset] = value;
 }
 
-uint8_t dos_env_commit(const parent_environment& env)
+namespace {
+// Replaces the block file by the image; a DOS error when it stays as it was.
+uint8_t write_back_block()
 {
-    if (env.env_segment != block_file_segment || file_block.image.empty()) return dos_ok;
-    // A block its owner may not write is read-only, as a DOS file with the R
-    // attribute: it is not replaced, whoever runs the program (root too).
-    if (!(file_block.mode & S_IWUSR) || faccessat(AT_FDCWD, file_block.path.c_str(), W_OK, AT_EACCESS) != 0)
+    // A block that is read-only, as it was located or as it is now, is not
+    // replaced, whoever runs the program; nor is one this user may not
+    // write, which the rename alone would not refuse.
+    struct stat now;
+    if (stat(file_block.path.c_str(), &now) != 0 || host_read_only(file_block.mode) || host_read_only(now.st_mode) ||
+        faccessat(AT_FDCWD, file_block.path.c_str(), W_OK, AT_EACCESS) != 0)
         return dos_error_access_denied;
     // A new file beside the old one, complete and on disk before it takes the
     // old one's name: the caller sees the old block or the new one, never a
@@ -225,4 +241,18 @@ uint8_t dos_env_commit(const parent_environment& env)
     }
     directories_changed(block_dir);
     return dos_ok;
+}
+}  // namespace
+
+uint8_t dos_env_commit(const parent_environment& env)
+{
+    if (env.env_segment != block_file_segment || file_block.image.empty()) return dos_ok;
+    // A change the file did not take is taken back in the image too, so that
+    // the next change written back does not carry it after all.
+    const uint8_t code = write_back_block();
+    if (code == dos_ok)
+        file_block.committed = file_block.image;
+    else
+        file_block.image = file_block.committed;
+    return code;
 }

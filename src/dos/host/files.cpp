@@ -236,7 +236,21 @@ uint8_t dos_create(text_view name, uint16_t& handle)
     constexpr int flags = O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     int fd;
     if (t.entry) {
-        fd = open(host_join(t.host_dir, t.entry->host_name).c_str(), flags | O_TRUNC, 0666);
+        // Opened first and emptied only once its own status says it is not
+        // read-only: root may open any file for writing.
+        fd = open(host_join(t.host_dir, t.entry->host_name).c_str(), flags, 0666);
+        if (fd < 0) return dos_error_of(errno);
+        struct stat st;
+        if (fstat(fd, &st) != 0)
+            error = dos_error_of(errno);
+        else if (host_read_only(st.st_mode))
+            error = dos_error_access_denied;
+        else if (S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0)
+            error = dos_error_of(errno);
+        if (error != dos_ok) {
+            close(fd);
+            return error;
+        }
     } else {
         // A new host entry takes the name as given; it must not replace a
         // host entry that merely lacks a DOS name of that spelling.
@@ -252,6 +266,8 @@ uint8_t dos_create(text_view name, uint16_t& handle)
     handle = static_cast<uint16_t>(fd);
     return dos_ok;
 }
+
+bool host_read_only(uint32_t mode) { return !(mode & S_IWUSR); }
 
 void host_undo_failed_write(uint16_t handle, uint32_t written)
 {

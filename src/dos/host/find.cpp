@@ -123,7 +123,7 @@ void entry_details(int directory_fd, const char* name, bool hidden, host_kind ki
         attribute |= attr_archive;
     else
         attribute |= attr_system;
-    if (!(st.st_mode & S_IWUSR)) attribute |= attr_read_only;
+    if (host_read_only(st.st_mode)) attribute |= attr_read_only;
     out.attribute = attribute;
     out.date_time = dos_date_time_of(st.st_mtim.tv_sec);
     out.size = S_ISREG(st.st_mode) ? static_cast<file_size>(st.st_size) : 0;

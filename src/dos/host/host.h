@@ -73,6 +73,12 @@ std::string host_join(const std::string& host_dir, const std::string& host_name)
 
 // True for a character a delivered 8.3 name may hold as it stands.
 bool is_plain_name_char(unsigned char c);
+// A UTF-8 text in code page 437 into out, each character read as the
+// characters of host names are: one of 128 or more becomes its code page
+// byte, upper-cased as DOS does; bytes below 128 stay. False when the text is
+// not valid UTF-8 or holds a character the code page lacks (out is then of
+// no use).
+bool code_page_characters(std::string_view text, std::string& out);
 // The 8.3 name a host name or a given path component is in DOS's characters
 // (a to z upper-cased, a UTF-8 character as its code page 437 byte, upper-cased
 // as DOS does, any other byte of 128 or more as that code page byte) into
@@ -166,8 +172,10 @@ const host_entry* find_dos_name(const host_listing& listing, std::string_view do
 // The entry a path component given back names, or null: the one whose host
 // name it is byte for byte; else, when it is an 8.3 name (dos_name_form), the
 // one with that DOS name; else the first in host byte order whose host name
-// it is without regard to case (a to z). A component that is no 8.3 name is
-// never cut to one, so it names no entry but by its host name.
+// it is without regard to case (a to z), the host name read in the code page
+// (code_page_characters) when both hold a byte of 128 or more. A component
+// that is no 8.3 name is never cut to one, so it names no entry but by its
+// host name.
 const host_entry* find_component(const host_listing& listing, std::string_view given);
 
 // The listings kept between calls, and the one way to drop them when the
@@ -214,6 +222,12 @@ void entry_details(int directory_fd, const char* name, bool hidden, host_kind ki
 uint32_t dos_date_time_of(int64_t seconds_since_epoch);
 
 // --- Files (files.cpp) ---------------------------------------------------------
+
+// A host entry its owner may not write (by the mode of its status) is
+// read-only, as a DOS file with the R attribute: find delivers it so, and no
+// service creates over it, truncates it or replaces it, whoever runs the
+// program (root too, whom the host would let write it).
+bool host_read_only(uint32_t mode);
 
 // Takes the last written bytes of a failed write out of a regular file again,
 // so that a failed write leaves the file as it was before the call (a log

@@ -134,6 +134,22 @@ static bool same_without_case(const std::string& host_name, std::string_view giv
     return true;
 }
 
+static bool has_high_byte(std::string_view s)
+{
+    for (const char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80) return true;
+    return false;
+}
+
+// True when a host name with a character of 128 or more, read in the code
+// page (code_page_characters), is the component given without regard to case
+// (a to z): a long UTF-8 name typed by the user reaches the layer so
+// (dos_read_typed_name).
+static bool same_in_code_page(const std::string& host_name, std::string_view given, std::string& form)
+{
+    return has_high_byte(host_name) && code_page_characters(host_name, form) && same_without_case(form, given);
+}
+
 const host_entry* find_component(const host_listing& listing, std::string_view given)
 {
     // The DOS name first, which is what a walk gives back: it is the entry
@@ -151,9 +167,13 @@ const host_entry* find_component(const host_listing& listing, std::string_view g
     const host_entry* by_dos_name = form_length ? find_dos_name(listing, std::string_view(form, form_length)) : nullptr;
     if (by_dos_name && ((!listing.names_clash && !dot_dropped) || by_dos_name->host_name == given)) return by_dos_name;
     const host_entry* folded = nullptr;
+    const bool given_high = !by_dos_name && has_high_byte(given);
+    std::string reading;  // a host name read in the code page
     for (const host_entry& e : listing.entries) {
         if (e.host_name == given) return &e;
-        if (!by_dos_name && same_without_case(e.host_name, given) && (!folded || e.host_name < folded->host_name))
+        if (!by_dos_name &&
+            (same_without_case(e.host_name, given) || (given_high && same_in_code_page(e.host_name, given, reading))) &&
+            (!folded || e.host_name < folded->host_name))
             folded = &e;
     }
     return by_dos_name ? by_dos_name : folded;

@@ -296,6 +296,24 @@ void read_name(std::string_view name, name_reading& r, bool& small, bool& capita
 
 bool is_plain_name_char(unsigned char c) { return plain_chars.plain[c]; }
 
+bool code_page_characters(std::string_view text, std::string& out)
+{
+    out.clear();
+    for (size_t at = 0; at < text.size();) {
+        const unsigned char raw = static_cast<unsigned char>(text[at]);
+        if (raw < 0x80) {
+            out += static_cast<char>(raw);
+            ++at;
+            continue;
+        }
+        const name_unit u = unit_at(text, at);
+        if (u.bytes == 1 || u.kind == unit_lossy) return false;
+        out += static_cast<char>(u.c);
+        at += u.bytes;
+    }
+    return true;
+}
+
 bool is_dos_device_name(std::string_view component)
 {
     char base[6];

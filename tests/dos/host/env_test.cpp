@@ -14,6 +14,7 @@
 
 #include "dos/host/host.h"
 #include "dos/host/host_test_hooks.h"
+#include "report/report.h"
 
 namespace {
 
@@ -91,6 +92,33 @@ TEST_F(HostEnvBlock, FileRoundTripIsAtomic)
     struct stat st;
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST_F(HostEnvBlock, AChangeNotWrittenBackIsTakenBack)
+{
+    // The block turns read-only between two sets (root included): the first
+    // is not placed, and the second, written back, does not carry it.
+    const std::string block = std::string("PATH=C:\\DOS\0\0", 13) + std::string(19, '\0');
+    const std::string path = put("caller.env", block);
+    setenv("KOZ_ENV_BLOCK", path.c_str(), 1);
+    parent_environment env;
+    dos_locate_parent_environment(env);
+    ASSERT_NE(env.env_segment, 0);
+
+    ASSERT_EQ(chmod(path.c_str(), 0440), 0);
+    const env_set_outcome refused = place_parent_variable(env, "FIRST"_v, "1"_v);
+    EXPECT_EQ(refused.result, env_set_not_written);
+    EXPECT_EQ(refused.error, dos_error_access_denied);
+    EXPECT_EQ(contents(path), block);
+    for (uint16_t at = 0; at < env.env_size; ++at)
+        EXPECT_EQ(dos_env_peek(env, at), static_cast<uint8_t>(block[at])) << "offset " << at;
+
+    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+    EXPECT_EQ(place_parent_variable(env, "SECOND"_v, "2"_v).result, env_set_done);
+    std::string expected = block;
+    expected.replace(12, 8, "SECOND=2");
+    EXPECT_EQ(contents(path), expected);
+    EXPECT_EQ(files(), std::vector<std::string>{"caller.env"});
 }
 
 TEST_F(HostEnvBlock, UnusableFilesAreNotLocated)

@@ -1,5 +1,6 @@
-// The host layer's pure pieces: 8.3 names and aliases, the DOS wildcard
-// match, the errno table, the terminal key decoder and the command tail.
+// The host layer's pure pieces: 8.3 names and aliases, the code page reading
+// of UTF-8, the DOS wildcard match, the errno table, the terminal key
+// decoder, the command tail and the names the user types.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -277,6 +278,42 @@ TEST(HostNames, ComponentForm)
     EXPECT_EQ(dos_component_form("koz.log", false), "koz.log");
 }
 
+TEST(HostNames, CodePageCharactersOfUtf8Text)
+{
+    // The reading of host names applied to any text: UTF-8 characters of the
+    // code page become their bytes, upper-cased as DOS does; ASCII stays as
+    // it is. A text with a byte that begins no UTF-8 character, or with a
+    // character the code page lacks, has no such reading.
+    const struct {
+        const char* text;
+        bool read;
+        const char* form;
+    } cases[] = {
+        {"", true, ""},
+        {"*.txt /x", true, "*.txt /x"},
+        {"\xC3\xA9*.doc", true, "\x90*.doc"},                    // é is É
+        {"\xC3\x89T\xC3\x89", true, "\x90T\x90"},                // É stays
+        {"cr\xC3\xA8me", true, "crEme"},                         // è's capital is E
+        {"\xC3\xBC\xC3\x9F\xC2\xA3", true, "\x9A\xE1\x9C"},      // ü ß £
+        {"\xE2\x95\x94\xE2\x88\x9A\xC2\xA0", true, "\xC9\xFB\xFF"},  // box corner, root sign, no-break space
+        {"\xE2\x82\xAC", false, ""},                             // the euro sign: not in the code page
+        {"\xF0\x9F\x98\x80.txt", false, ""},                     // nor an emoji
+        {"caf\xE9", false, ""},                                  // Latin-1 é: no UTF-8
+        {"\x82*.doc", false, ""},                                // a code page byte as typed on DOS
+        {"\xC3", false, ""},                                     // a character cut short
+        {"\xC3\xA9\xA9", false, ""},                             // a continuation byte too many
+        {"\xC0\xA9", false, ""},                                 // an overlong form
+        {"\xED\xA0\x80", false, ""},                             // a surrogate
+    };
+    for (const auto& c : cases) {
+        std::string form = "old";
+        EXPECT_EQ(code_page_characters(c.text, form), c.read) << c.text;
+        if (c.read) {
+            EXPECT_EQ(form, c.form) << c.text;
+        }
+    }
+}
+
 TEST(HostWildcards, FcbMatch)
 {
     EXPECT_EQ(fcb("*.*"), "???????????");
@@ -346,6 +383,30 @@ TEST(HostKeys, TerminalSequences)
         const uint8_t n = decode_terminal_keys(reinterpret_cast<const uint8_t*>(c.bytes.data()),
                                                static_cast<uint8_t>(c.bytes.size()), keys, sizeof keys);
         EXPECT_EQ(std::vector<uint8_t>(keys, keys + n), c.keys) << c.bytes.substr(1);
+    }
+}
+
+TEST(HostTypedNames, ReadIntoTheCodePageOrLeftAsTyped)
+{
+    const std::string e_acute = "\xC3\xA9";
+    std::string long_typed;  // 126 é and a pattern: 255 bytes typed, 129 read
+    for (int i = 0; i < 126; ++i) long_typed += e_acute;
+    const struct {
+        std::string typed;
+        std::string read;
+    } cases[] = {
+        {"\xC3\xA9*.doc", "\x90*.doc"},
+        {"C:\\\xC3\xA9t\xC3\xA9\\Sub", "C:\\\x90t\x90\\Sub"},
+        {"\xE2\x82\xAC*.txt \xC3\xA9", "\xE2\x82\xAC*.txt \xC3\xA9"},  // the euro sign: all stays as typed
+        {"\x90*.DOC", "\x90*.DOC"},                                   // code page bytes: as typed
+        {"plain", "plain"},
+        {long_typed + "*.x", std::string(126, '\x90') + "*.x"},
+    };
+    for (const auto& c : cases) {
+        text<255> t;
+        t.assign(text_view(c.typed.data(), static_cast<uint16_t>(c.typed.size())));
+        dos_read_typed_name(t);
+        EXPECT_EQ(std::string(t.chars, t.length), c.read) << c.typed;
     }
 }
 

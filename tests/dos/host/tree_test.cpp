@@ -203,6 +203,29 @@ TEST_F(HostTree, PathsResolveThroughAliasesAndCase)
     }
 }
 
+TEST_F(HostTree, LongUtf8NamesGivenInTheCodePageResolve)
+{
+    // A long name typed in UTF-8 reaches the layer in code page bytes
+    // (dos_read_typed_name), upper-cased: it names the host entry it reads
+    // as, without regard to case. Names are never cut, and the UTF-8
+    // spelling itself still resolves.
+    make_dir("R\xC3\xA9sum\xC3\xA9s anciens");
+    write_file(at("R\xC3\xA9sum\xC3\xA9s anciens/note.txt"), "");
+    make_dir("\xE2\x82\xAC docs");  // the euro sign: no code page reading
+    const Names inner = {".", "..", "NOTE.TXT"};
+    for (const char* path : {"C:\\R\x90SUM\x90S ANCIENS\\*.*", "C:\\r\x90sum\x90s Anciens\\*.*",
+                             "C:\\R\xC3\xA9sum\xC3\xA9s anciens\\*.*"})
+        EXPECT_EQ(names(path), inner) << path;
+    for (const char* path : {"C:\\R\x90SUM\x90S ANCIEN\\*.*", "C:\\RESUMES ANCIENS\\*.*", "C:\\_ DOCS\\*.*"}) {
+        uint8_t error = 0;
+        EXPECT_EQ(names(path, 0xFF, &error), Names{}) << path;
+        EXPECT_EQ(error, dos_error_path_not_found) << path;
+    }
+    uint16_t handle = 0;
+    ASSERT_EQ(dos_open_read("C:\\R\x90SUM\x90S ANCIENS\\NOTE.TXT"_v, handle), dos_ok);
+    EXPECT_EQ(dos_close(handle), dos_ok);
+}
+
 TEST_F(HostTree, AWalkGivesEachDirectoryAsItsParentAndOneName)
 {
     // A walk gives find first the directory text and the pattern apart, each
@@ -700,6 +723,46 @@ TEST_F(HostTree, FilesOpenedReadAndCreatedByDosName)
         {"C:\\DOCS\\FIFO", dos_error_access_denied},  // no reader: refused, not waited for
     };
     for (const auto& r : not_created) EXPECT_EQ(dos_create(view_of(r.name), handle), r.error) << r.name;
+}
+
+TEST_F(HostTree, ReadOnlyFilesAreNeverCreatedOver)
+{
+    // Whoever runs the tests (root may write any file): a file is read-only
+    // exactly when find shows its R attribute, and creating it then fails
+    // with access denied and leaves it whole.
+    make_dir("docs");
+    const struct {
+        const char* host_name;  // in docs/, holding "kept"
+        mode_t mode;
+        const char* dos_name;
+        bool read_only;
+    } files[] = {
+        {"ro.log", 0444, "RO.LOG", true},
+        {"group may write.log", 0464, "GROU~TPH.LOG", true},  // by alias; only the owner's bit counts
+        {"owner.log", 0600, "OWNER.LOG", false},
+        {"wonly.log", 0200, "WONLY.LOG", false},
+    };
+    for (const auto& f : files) {
+        write_file(at(std::string("docs/") + f.host_name), "kept");
+        ASSERT_EQ(chmod(at(std::string("docs/") + f.host_name).c_str(), f.mode), 0);
+    }
+    ASSERT_EQ(symlink("ro.log", at("docs/to-ro").c_str()), 0);
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.dos_name);
+        EXPECT_EQ((entry_named("C:\\DOCS\\", f.dos_name).attribute & attr_read_only) != 0, f.read_only);
+        uint16_t handle = 0;
+        const uint8_t error = dos_create(view_of(std::string("C:\\DOCS\\") + f.dos_name), handle);
+        if (error == dos_ok) (void)dos_close(handle);
+        ASSERT_EQ(chmod(at(std::string("docs/") + f.host_name).c_str(), 0600), 0);
+        EXPECT_EQ(error, f.read_only ? dos_error_access_denied : dos_ok);
+        EXPECT_EQ(read_host_file(at(std::string("docs/") + f.host_name)), f.read_only ? "kept" : "");
+        ASSERT_EQ(chmod(at(std::string("docs/") + f.host_name).c_str(), f.mode), 0);
+    }
+    // A link shows, and is refused by, what it points to.
+    EXPECT_EQ(entry_named("C:\\DOCS\\", "TO-RO").attribute & attr_read_only, attr_read_only);
+    uint16_t handle = 0;
+    EXPECT_EQ(dos_create("C:\\DOCS\\TO-RO"_v, handle), dos_error_access_denied);
+    EXPECT_EQ(read_host_file(at("docs/ro.log")), "kept");
 }
 
 TEST(HostFiles, WriteFailuresAndDeviceInformation)
