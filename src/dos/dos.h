@@ -226,6 +226,19 @@ bool dos_command_interpreter(text<255>& program);
 // word (INT 21h 4Dh). Returns the DOS error code of the start, 0 on success.
 [[nodiscard]] uint8_t dos_execute(text_view program, text_view tail, uint16_t& return_word);
 
+// Marks a buffer lent to the programs dos_execute starts: one that holds
+// nothing between two uses (it is written out before a command runs, or made
+// again after one), so that KOZ.COM can give its memory to the command.
+// The host lends nothing.
+#ifdef KOZ_PLATFORM_HOST
+#define DOS_LENT_TO_COMMANDS
+#else
+#define DOS_LENT_TO_COMMANDS [[gnu::section(".transient")]]
+#endif
+// How many times dos_execute has lent that memory so far: a buffer made for
+// an earlier count holds nothing of use.
+uint16_t dos_memory_lendings();
+
 // Exit procedures: install returns the one installed before, which the new
 // one must re-install when it runs, so that the chain goes on.
 using exit_procedure = void (*)();

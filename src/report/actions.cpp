@@ -9,7 +9,6 @@
 #include "support/strings.h"
 #include "support/limits.h"
 
-uint16_t commands_run;
 bool next_reached;            // stop mode next: the hit equal to the start value has been reported
 bool last_placement_failed;  // the variable could not be set to the latest hit line
 int32_t hit_count;            // hits met by the walk, for /I
@@ -136,7 +135,6 @@ run_outcome run_command(text_view line)
             if (const run_outcome written = standard_output_outcome(); run_ends(written)) return written;
             channel_flush(log_file);
             error = dos_execute(program, tail, return_word);
-            ++commands_run;
             if (error != dos_ok) return_word = 0;
         }
     }

@@ -88,9 +88,6 @@ void format_hit_line(const dir_entry& entry, text_view directory, const hit_line
                      bool second_level = false);
 // The form of the hits of this run, set by the settings step.
 extern hit_line_form report_hit_form;
-// The commands run so far (/X): what lay in the memory lent to them (the
-// contents matcher) is made again after one.
-extern uint16_t commands_run;
 // True when the line of a hit, or the second-level filespec made from it,
 // shows its size, date, time or attributes, so that a hit must carry its
 // details (find_request) when it is reported.
