@@ -1,9 +1,6 @@
 // The attribute, size, date, age and exclusion tests of the filter chain; what
 // they compare is read from the switches by filter_values.cpp.
-#include "diag/diag.h"
 #include "search/search.h"
-#include "support/attributes.h"
-#include "support/strings.h"
 
 // --- Attributes ----------------------------------------------------------------
 

@@ -6,7 +6,6 @@
 // matches it as a filespec does. The input is the list, a NUL, and the name.
 #include <cstring>
 
-#include "driver/driver.h"
 #include "fuzz_support.h"
 #include "search/search.h"
 #include "support/strings.h"

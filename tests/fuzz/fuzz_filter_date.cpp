@@ -3,7 +3,6 @@
 // before its first day), with a time of day that exists.
 //
 // Input: the first byte chooses the mode, the rest is the /D text.
-#include "driver/driver.h"
 #include "fuzz_support.h"
 #include "search/search.h"
 

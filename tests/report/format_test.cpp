@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "driver/driver.h"
 #include "report/report.h"
+#include "search/search.h"
 #include "text_helpers.h"
 
 namespace {

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "driver/driver.h"
 #include "search/search.h"
 #include "dos/channel.h"
 #include "text_helpers.h"

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "diag/diag.h"
-#include "driver/driver.h"
 #include "search/search.h"
 #include "dos/channel.h"
 #include "text_helpers.h"
