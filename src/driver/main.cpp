@@ -27,7 +27,7 @@ void reopen_standard_streams()
 
 void write_log_rule()
 {
-    for (uint8_t i = 0; i < 74; ++i) channel_write_char(log_file, '-');
+    for (uint8_t i = 0; i < log_rule_width; ++i) channel_write_char(log_file, '-');
     channel_line_end(log_file);
 }
 

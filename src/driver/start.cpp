@@ -17,7 +17,7 @@ void print_banner(channel& c, text_view version)
 {
     channel_write(c, version);
     channel_write_line(c, program_purpose);
-    for (uint8_t i = 0; i < 54; ++i) channel_write_char(c, '=');
+    for (uint8_t i = 0; i < banner_rule_width; ++i) channel_write_char(c, '=');
     channel_line_end(c);
     channel_line_end(c);
 }

@@ -51,15 +51,20 @@ void fill_entry_parts(const dir_entry& entry, entry_parts& parts)
     append_size_right(parts.size_text, entry.size, 12);
 }
 
+// MM, DD and YY, two digits each, the separator between them.
+static void append_month_day_year(text_ref out, const date_time& d, char separator)
+{
+    append_two_digits(out, d.month);
+    out.append_char(separator);
+    append_two_digits(out, d.day);
+    out.append_char(separator);
+    append_two_digits(out, d.year % 100);
+}
+
 void date_text(uint32_t packed, text_ref out)
 {
-    const date_time d = unpack_date_time(packed);
     out.clear();
-    append_two_digits(out, d.month);
-    out.append_char('/');
-    append_two_digits(out, d.day);
-    out.append_char('/');
-    append_two_digits(out, d.year % 100);
+    append_month_day_year(out, unpack_date_time(packed), '/');
 }
 
 void time_text(uint32_t packed, text_ref out)
@@ -98,11 +103,7 @@ void dir_name_columns(text_view name, text_ref out)
 void dir_date_time_text(const date_time& d, text_ref out)
 {
     out.clear();
-    append_two_digits(out, d.month);
-    out.append_char('-');
-    append_two_digits(out, d.day);
-    out.append_char('-');
-    append_two_digits(out, d.year % 100);
+    append_month_day_year(out, d, '-');
     out.append("  "_v);
     // The 12-hour clock as DOS's own listing shows it: midnight is 12 with a,
     // noon 12 with p.

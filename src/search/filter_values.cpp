@@ -90,7 +90,7 @@ bool parse_filter_date(text_view t, date_rule rule, date_time& d)
     if (year < 80) year = static_cast<uint16_t>(year + 2000);
     else if (year < 100) year = static_cast<uint16_t>(year + 1900);
     if (year < 1979 || year > 2500) return false;
-    if (!read_date_number(2, date_part, '-', days_in_month(month, year), false, day)) return false;
+    if (!read_date_number(2, date_part, '-', days_in_month_julian(month, year), false, day)) return false;
     d.year = year;
     d.month = month;
     d.day = day;
@@ -99,10 +99,10 @@ bool parse_filter_date(text_view t, date_rule rule, date_time& d)
 
 // The days of a month as the clock counts them: every fourth year is a leap
 // year, but not the centuries that 400 does not divide.
-static uint8_t calendar_days_in_month(uint16_t month, uint16_t year)
+static uint8_t days_in_month_gregorian(uint16_t month, uint16_t year)
 {
     if (month == 2 && year % 100 == 0 && year % 400 != 0) return 28;
-    return days_in_month(month, year);
+    return days_in_month_julian(month, year);
 }
 
 date_time days_before(const date_time& today, uint16_t n)
@@ -118,7 +118,7 @@ date_time days_before(const date_time& today, uint16_t n)
             d.month = 12;
             --d.year;
         }
-        d.day = calendar_days_in_month(d.month, d.year);
+        d.day = days_in_month_gregorian(d.month, d.year);
     }
     if (n < d.day) d.day = static_cast<uint16_t>(d.day - n);
     return d;

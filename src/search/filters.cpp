@@ -20,7 +20,7 @@ bool size_passes(const dir_entry& entry)
 
 // --- Dates ---------------------------------------------------------------------
 
-uint8_t days_in_month(uint16_t month, uint16_t year)
+uint8_t days_in_month_julian(uint16_t month, uint16_t year)
 {
     static const uint8_t days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     if (month < 1 || month > 12) return 0;

@@ -151,7 +151,9 @@ bool parse_attribute_filter(text_view t, text<79>& message);
 // The /D text as the date of the rule (which sets the time of day of a date
 // given without one); false for a text that is no date.
 bool parse_filter_date(text_view t, date_rule rule, date_time& d);
-uint8_t days_in_month(uint16_t month, uint16_t year);
+// The days of a month with every fourth year a leap year, centuries included
+// (the Julian rule), by which the /D dates are read; 0 for no month.
+uint8_t days_in_month_julian(uint16_t month, uint16_t year);
 bool date_time_before(const date_time& a, const date_time& b);
 bool date_time_same(const date_time& a, const date_time& b, bool with_time);
 bool attributes_pass(const dir_entry& entry);

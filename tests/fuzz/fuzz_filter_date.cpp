@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     require(d.year >= 1979 && d.year <= 2500, "year out of range");
     require(d.month >= 1 && d.month <= 12, "month out of range");
-    require(d.day <= days_in_month(d.month, d.year), "day not in its month");
+    require(d.day <= days_in_month_julian(d.month, d.year), "day not in its month");
     require(d.hour <= 23 && d.minute <= 59 && d.second <= 59, "time of day out of range");
     if (!search_options.filter_time_given) {
         const bool start = d.hour == 0 && d.minute == 0 && d.second == 0;
