@@ -27,7 +27,7 @@ run_outcome entry_is_hit(const dir_entry& entry, text_view directory)
 
 bool filters_read_details()
 {
-    return (search_options.attr_mask & attr_read_only) || search_options.date_mode != date_rule::none ||
+    return (search_options.attributes.mask & attr_read_only) || search_options.date_mode != date_rule::none ||
            search_options.age_filter_on || search_options.size_filter_on;
 }
 
