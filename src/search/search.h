@@ -148,12 +148,6 @@ constexpr run_outcome entry_hit = outcome_of(run_end::go_on, 1);
 // entry must carry its details when filters_read_details() is true and its
 // name passes a filespec.
 run_outcome entry_is_hit(const dir_entry& entry, text_view directory);
-// One pass of the chain: name, attributes, date, size, contents.
-run_outcome entry_passes_filters(const dir_entry& entry, text_view filespec, text_view directory);
-// The name-pattern match, position by position, the keyboard check first.
-run_outcome filespec_matches(text_view name, text_view filespec);
-// The same match without the keyboard check is name_matches_pattern
-// (support/wildcard.h), for tests and callers that poll.
 
 // Attribute, size and date filters.
 // The filter an attribute text asks for. False, with the message the run

@@ -152,15 +152,6 @@ TEST(SearchNameMatch, ShortcutsAgreeWithTheStepwiseMatch)
                 << "pattern \"" << pattern << "\" name \"" << name << "\"";
 }
 
-TEST(SearchNameMatch, KeyboardCheckDoesNotChangeTheResult)
-{
-    // With no key waiting the check is silent and the match is the plain one.
-    skip_requested = false;
-    EXPECT_TRUE(filespec_matches("README.TXT"_v, "*.txt"_v) == entry_hit);
-    EXPECT_TRUE(filespec_matches("README"_v, "*.TXT"_v) == entry_missed);
-    EXPECT_FALSE(skip_requested);
-}
-
 // entry_is_hit where nothing may end the run.
 bool is_hit(const dir_entry& e, text_view directory)
 {
@@ -209,6 +200,16 @@ protected:
 
     char log_buffer[4096];
 };
+
+TEST_F(SearchHitChain, KeyboardCheckDoesNotChangeTheResult)
+{
+    // With no key waiting the check before each name test is silent.
+    skip_requested = false;
+    set_filespecs({"*.txt"});
+    EXPECT_TRUE(is_hit(make_entry("README.TXT", attr_archive, 1, 0), "C:\\"_v));
+    EXPECT_FALSE(is_hit(make_entry("README", attr_archive, 1, 0), "C:\\"_v));
+    EXPECT_FALSE(skip_requested);
+}
 
 TEST_F(SearchHitChain, AnyFilespecInOrderMakesAHit)
 {
