@@ -210,6 +210,14 @@ bool expand_template(text_view template_text, const dir_entry& entry, text_view 
     return whole;
 }
 
+// The styles of a date, a size or the listing line are short: at most 49
+// characters (the listing line of a host's 20-digit size). Such a line is
+// whole when it left room in its text, or when the text holds 49.
+static bool short_line_whole(text_ref out)
+{
+    return !lines_checked || *out.length < out.max || out.max >= 49;
+}
+
 bool report_reads_details()
 {
     const hit_style style = report_options.report_style;
@@ -221,8 +229,7 @@ bool format_hit_line(const dir_entry& entry, text_view directory, const hit_line
                      bool second_level)
 {
     // A hit line holds at most dos_hit_line_limit characters, whatever text
-    // receives it. The styles of a date, a size or the listing line are short
-    // (at most 39 characters, a host's 20-digit size 49): whole in a hit_line.
+    // receives it.
     text_ref out(line.chars, line.length, line.max < dos_hit_line_limit ? line.max : dos_hit_line_limit);
     const text_view name = entry.name;
     // Most styles are a part of the directory path followed by a part of the name.
@@ -247,18 +254,18 @@ bool format_hit_line(const dir_entry& entry, text_view directory, const hit_line
         time_text(entry.date_time, clock);
         if (clock.chars[0] == ' ') clock.chars[0] = '0';
         out.append(clock);
-        return true;
+        return short_line_whole(out);
     }
     case hit_style::date_only:
         date_text(entry.date_time, out);
-        return true;
+        return short_line_whole(out);
     case hit_style::size_only:
         out.clear();
         append_decimal(entry.size, out);
-        return true;
+        return short_line_whole(out);
     case hit_style::listing_line:  // the directory-listing line
         dir_listing_line(entry, out);
-        return true;
+        return short_line_whole(out);
     case hit_style::name_without_extension:
         tail = name.first(static_cast<uint16_t>(dot_position(name) - 1));
         break;

@@ -298,6 +298,14 @@ TEST_F(ReportFormat, LinesUpToTheLimitAndWhetherWhole)
                                                &report_options.start_dir},
                                  short_text));
     EXPECT_EQ(str(short_text), dir(20));
+    EXPECT_FALSE(format_hit_line(report_txt(), view_of(dir(20)),
+                                 hit_line_form{hit_style::listing_line, &report_options.custom_template,
+                                               &report_options.start_dir},
+                                 short_text));
+    EXPECT_TRUE(format_hit_line(report_txt(), view_of(dir(20)),
+                                hit_line_form{hit_style::date_only, &report_options.custom_template,
+                                              &report_options.start_dir},
+                                short_text));
 
     // The expansion itself keeps 255 characters and says when it lost any.
     text<255> wide;
