@@ -57,7 +57,7 @@ LOG_FILES = [f"F{n:02d}.TXT" for n in range(1, 9)]
 # the log a first write of about 4 KiB (its buffer) and a second one as long.
 OUTPUT_FREE_CLUSTERS = 1
 LOG_FREE_CLUSTERS = 12
-BOOT_TIMEOUT = 120
+BOOT_TIMEOUT = 90
 
 
 class ProbeError(Exception):
@@ -450,14 +450,16 @@ def main(argv: list[str]) -> int:
         blkdebug_rules(work / "F.conf", root_sectors(work / "F.IMG"))
         argv_qemu = qemu_argv(work, [(work / "C.IMG", work / "C.conf"), (work / "D.IMG", None),
                                      (work / "E.IMG", None), (work / "F.IMG", work / "F.conf")])
+        machine = subprocess.Popen(argv_qemu, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                   stderr=subprocess.STDOUT)
         try:
-            done = subprocess.run(argv_qemu, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                  stderr=subprocess.STDOUT, timeout=BOOT_TIMEOUT)
-            said = done.stdout.decode(errors="replace").strip()
-            hung = ""
+            said = machine.communicate(timeout=BOOT_TIMEOUT)[0].decode(errors="replace").strip()
+            hung = None
         except subprocess.TimeoutExpired:
-            said = ""
-            hung = freedos.screen_of_hung_machine(work / "monitor.sock", work / "screen.bin")
+            # The screen of the machine that waits, then the machine ended.
+            hung = freedos.screen_of_hung_machine(work / "monitor.sock", work / "screen.bin") or "(blank)"
+            machine.kill()
+            said = machine.communicate()[0].decode(errors="replace").strip()
         results = work / "results"
         results.mkdir()
         freedos.read_diskette(work / "BOOT.IMG", results, "*.KZO")
@@ -470,19 +472,20 @@ def main(argv: list[str]) -> int:
             return got.stdout if got.returncode == 0 else None
 
         outcome = Outcome(results, RUNS)
-        failures = []
         if hung:
+            # The diskette holds the results of the runs before the one that waits.
             ran = sum(1 for n in range(1, len(RUNS) + 1) if outcome.read(f"R{n}.KZO") is not None)
-            failures.append(f"the machine did not end within {BOOT_TIMEOUT} s, in run {ran + 1} "
-                            f"({RUNS[ran].name if ran < len(RUNS) else 'after the runs'}); its screen:\n{hung}")
-        failures += check(outcome, fetch(e_target, "KOZ.LOG"), fetch(d_target, "LIST.TXT"))
+            failures = [f"the machine did not end within {BOOT_TIMEOUT} s, in run {ran + 1} "
+                        f"({RUNS[ran].name if ran < len(RUNS) else 'after the runs'}); its screen:\n{hung}"]
+        else:
+            failures = check(outcome, fetch(e_target, "KOZ.LOG"), fetch(d_target, "LIST.TXT"))
         if opts.v:
             for n, run in enumerate(RUNS, 1):
                 print(f"--- {n}. {run.name}: {run.args} (exit {outcome.exit_code(run.name)})")
                 print(outcome.screen(run.name).rstrip())
         for f in failures:
             print("FAIL:", f)
-        if failures and said and not hung:
+        if failures and said:
             print("QEMU said:", said)
         print(f"{len(RUNS)} runs in one boot, {len(failures)} failed checks")
         return 1 if failures else 0
