@@ -66,13 +66,33 @@ constexpr bool dos_short_read_is_fault = false;
 constexpr bool dos_short_read_is_fault = true;
 #endif
 
-// One directory entry as find first / find next deliver it.
+// One directory entry as find first / find next deliver it. On the host it
+// also carries the entry's own host name (its long name), which a filespec
+// that is no 8.3 pattern is matched against (support/wildcard.h).
 struct dir_entry {
     uint8_t attribute;
     uint32_t date_time;  // packed, date in the high word (support/types.h)
     file_size size;
     text<12> name;       // NAME.EXT, upper case
+#ifdef KOZ_PLATFORM_HOST
+    // The host name read in the code page as typed names are
+    // (dos_read_typed_name); empty for the label, "." and "..". It stays
+    // valid while the enumeration that delivered the entry lasts and
+    // delivers nothing else.
+    text_view long_name;
+#endif
 };
+
+// Whether entries have names longer than their DOS names: on the host a
+// filespec or an exclusion that is no 8.3 pattern is kept whole and matched
+// against dos_long_name; on DOS every pattern is an 8.3 one, cut to 12.
+#ifdef KOZ_PLATFORM_HOST
+constexpr bool dos_long_names = true;
+inline text_view dos_long_name(const dir_entry& entry) { return entry.long_name; }
+#else
+constexpr bool dos_long_names = false;
+inline text_view dos_long_name(const dir_entry&) { return text_view(); }
+#endif
 
 // What an enumeration delivers of each entry. Its name and every attribute
 // bit but read-only are always exact. The size, date and time and the

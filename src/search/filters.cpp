@@ -83,3 +83,11 @@ bool name_is_excluded(text_view name)
         if (name_matches_pattern(name, search_options.exclusions[k])) return true;
     return false;
 }
+
+bool long_name_is_excluded(const dir_entry& entry)
+{
+    for (uint8_t k = 0; k < search_options.exclusion_count && k < exclusion_capacity; ++k)
+        if (is_long_pattern(long_exclusions, k) && long_name_matches(dos_long_name(entry), long_exclusions.patterns[k]))
+            return true;
+    return false;
+}

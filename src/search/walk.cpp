@@ -85,6 +85,9 @@ static const find_request& walk_request()
     if (!filters_read_details() && !report_reads_details()) return find_names_only;
     static find_request request;
     request.details = find_details::full;
+    // A long filespec names entries by their long name, which the request
+    // cannot carry: then every entry carries its details.
+    if (dos_long_names && long_filespecs.present != 0) return find_full_details;
     request.patterns = search_options.filespecs;
     request.pattern_count =
         search_options.filespec_count < filespec_capacity ? search_options.filespec_count : filespec_capacity;
@@ -186,7 +189,8 @@ run_outcome recurs_dir_search(text_view directory)
             if (entry.attribute & attr_volume) label_wanted = false;
             if (entry.name.length == 0 || entry.name.chars[0] == '.') continue;
             // An excluded entry is no hit, and an excluded directory is not entered.
-            if (search_options.exclusion_count != 0 && name_is_excluded(entry.name)) {
+            if (search_options.exclusion_count != 0 &&
+                (name_is_excluded(entry.name) || (dos_long_names && long_name_is_excluded(entry)))) {
                 if (log_statistics()) ++counts.skipped;
                 continue;
             }

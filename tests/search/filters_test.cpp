@@ -481,7 +481,6 @@ TEST_F(SearchFilters, ExclusionListErrorsAreRefusedWithTheirMessage)
         {"1;2;3;4;5;6;7;8;9", "More than 8 filespecs in -v option"},
         {"*.BAK;C:*.TMP", "Drive or directory in -v option: C:*.TMP"},
         {"TEMP\\*.*", "Drive or directory in -v option: TEMP\\*.*"},
-        {"ABCDEFGHI.TXT", "Filespec too long in -v option: ABCDEFGHI.TXT"},
     };
     for (const auto& c : cases) {
         search_options = search_option_values{};
@@ -490,6 +489,17 @@ TEST_F(SearchFilters, ExclusionListErrorsAreRefusedWithTheirMessage)
         EXPECT_EQ(str(message), c.message) << c.text;
         EXPECT_EQ(search_options.exclusion_count, 0) << c.text;
     }
+    // An item no 8.3 name could fill is too long where names are DOS's, and
+    // a long name's pattern, kept whole, where they are longer.
+    search_options = search_option_values{};
+    text<79> message;
+    EXPECT_EQ(parse_exclusions("ABCDEFGHI.TXT"_v, message), dos_long_names);
+    if (dos_long_names) {
+        EXPECT_EQ(str(long_exclusions.patterns[0]), "ABCDEFGHI.TXT");
+    } else {
+        EXPECT_EQ(str(message), "Filespec too long in -v option: ABCDEFGHI.TXT");
+    }
+    long_exclusions.present = 0;
 }
 
 }  // namespace
