@@ -138,6 +138,18 @@ static void take_start_path()
     if (last != ':' && last != '\\') search_options.start_path.append_char('\\');
 }
 
+// Where the process stands in no directory of a drive (a host working
+// directory outside every mapped drive), a search that starts from the
+// current directory has nowhere to start: the start path must name a drive
+// and a root, unless every drive is searched.
+static void refuse_start_without_current_directory()
+{
+    const text_view given = switch_given('P', false) ? switch_text('P', false, true) : text_view();
+    const bool names_root = given.length >= 3 && given[1] == ':' && (given[2] == '\\' || given[2] == '/');
+    if (names_root || search_options.tree_mode == tree_scope::all_drives) return;
+    fail_with_message("The working directory lies on no drive: give /P=D:\\PATH or /T3"_v);
+}
+
 // Step 21: the stop mode.
 static void take_stop_mode()
 {
@@ -298,6 +310,7 @@ void build_settings()
     // 21-22: stop mode and tree mode.
     take_stop_mode();
     take_tree_mode();
+    if (!dos_current_directory_known()) refuse_start_without_current_directory();
     // 23-25: second level, execution, size.
     report_options.second_level_on = switch_given('U', false);
     if (report_options.second_level_on) {

@@ -123,6 +123,17 @@ run_outcome report_unreadable_directory(text_view directory, uint8_t error, bool
     return may_end && io_errors_halt() ? outcome_of(run_end::code, error) : run_goes_on;
 }
 
+// Where drives are a map (the host's KOZ_DRIVE_A to KOZ_DRIVE_Z), a start
+// path on a letter the map leaves out says so.
+[[gnu::noinline]] static void warn_drive_not_mapped(char letter)
+{
+    channel_write(screen_output, "Warning: drive "_v);
+    channel_write_char(screen_output, letter);
+    channel_write(screen_output, ": is not mapped (no KOZ_DRIVE_"_v);
+    channel_write_char(screen_output, letter);
+    channel_write_line(screen_output, ")"_v);
+}
+
 // How the entries of a directory ended, when they ran out rather than the
 // walk leaving them. A fault is reported; the start directory of a single
 // walk that cannot be read at all ends the run with the error, since nothing
@@ -144,6 +155,7 @@ static bool start_unread;  // the find first of the walk's start directory faile
         if (!output_redirected) clear_screen_line();
         channel_write(screen_output, "Warning: no such directory "_v);
         channel_write_line(screen_output, directory);
+        if (!dos_drive_mapped(directory.chars[0])) warn_drive_not_mapped(directory.chars[0]);
     }
     return run_goes_on;
 }

@@ -567,6 +567,48 @@ def check_kozpath(koz, base, kozpath):
     expect(p.returncode == 2 and b"Usage: kozpath" in p.stderr, "kozpath without arguments gives no usage")
 
 
+def check_outside_every_drive(koz, base, kozpath):
+    """From a working directory on no mapped drive, a start path and a
+    kozpath argument with a drive and a root work; what needs the current
+    directory is refused, saying so."""
+    drive = base / "c"
+    (drive / "WORK").mkdir(parents=True)
+    (drive / "WORK" / "A.TXT").write_bytes(b"a")
+    outside = base / "elsewhere"
+    outside.mkdir()
+    env = environment(drive)
+
+    def run(*args):
+        return subprocess.run([str(koz), *args], cwd=outside, env=env, stdin=subprocess.DEVNULL,
+                              capture_output=True, timeout=TIMEOUT)
+    p = run("*.TXT", "/T1", "/O0", "/P=C:\\WORK")
+    expect(p.returncode == 0 and p.stdout == b"C:\\WORK\\A.TXT\n", f"/P=C:\\WORK: {p.returncode}, {p.stdout!r}, {p.stderr!r}")
+    p = run("*.TXT", "/T3", "/O0")
+    expect(p.returncode == 0 and p.stdout == b"C:\\WORK\\A.TXT\n", f"/T3: {p.returncode}, {p.stdout!r}, {p.stderr!r}")
+    for args in (["*.TXT"], ["*.TXT", "/P=WORK"]):
+        p = run(*args)
+        expect(p.returncode == 1 and p.stdout == b"" and b"lies on no drive" in p.stderr,
+               f"{args} outside every drive: {p.returncode}, {p.stdout!r}, {p.stderr!r}")
+    p = subprocess.run([str(kozpath), "C:\\WORK\\A.TXT", "A.TXT"], cwd=outside, env=env, capture_output=True,
+                       timeout=TIMEOUT)
+    expect(p.returncode == 1 and p.stdout == f"{drive / 'WORK' / 'A.TXT'}\n".encode() and
+           b"A.TXT: no drive given" in p.stderr, f"kozpath outside every drive: {p.returncode}, {p.stdout!r}, {p.stderr!r}")
+
+
+def check_drive_of_no_directory(koz, base):
+    """A drive variable that names no directory is warned of on the screen;
+    the search of every drive goes on without it."""
+    drive = base / "c"
+    drive.mkdir()
+    (drive / "A.TXT").write_bytes(b"a")
+    env = environment(drive, KOZ_DRIVE_D=str(base / "gone"))
+    p = subprocess.run([str(koz), "*.TXT", "/T3", "/O0"], cwd=drive, env=env, stdin=subprocess.DEVNULL,
+                       capture_output=True, timeout=TIMEOUT)
+    warning = f"koz: warning: KOZ_DRIVE_D={base / 'gone'} names no directory\n".encode()
+    expect(p.returncode == 0 and p.stdout == b"C:\\A.TXT\n" and warning in p.stderr,
+           f"a drive of no directory: {p.returncode}, {p.stdout!r}, {p.stderr!r}")
+
+
 def run_recipe(koz, kozpath, drive, command, **more):
     """A command line as a user types it in sh, in C:\\WORK, with koz and
     kozpath on the PATH."""
@@ -645,11 +687,13 @@ CHECKS = {
     "a read-only block is not written": check_read_only_block,
     "the block keeps its owner": check_block_keeps_owner,
     "kozpath": check_kozpath,
+    "a working directory outside every drive": check_outside_every_drive,
+    "a drive variable that names no directory": check_drive_of_no_directory,
     "aliases stay with their files while hits are removed": check_aliases_stay_while_hits_are_removed,
     "no shell text in a hit": check_no_shell_text_in_hits,
 }
 # The checks that run kozpath too.
-WITH_KOZPATH = {check_kozpath, check_aliases_stay_while_hits_are_removed, check_no_shell_text_in_hits}
+WITH_KOZPATH = {check_kozpath, check_outside_every_drive, check_aliases_stay_while_hits_are_removed, check_no_shell_text_in_hits}
 
 
 def main():

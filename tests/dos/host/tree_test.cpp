@@ -291,10 +291,20 @@ TEST_F(HostTree, CurrentDriveIsTheLongestMappedPrefix)
     EXPECT_EQ(dos_current_directory(3, current), dos_ok);  // C: stays at its root
     EXPECT_EQ(string_of(current), "");
 
+    // Outside every mapped drive the process stands in no directory: paths
+    // with a drive and a root still name their places, others nothing.
     ASSERT_EQ(chdir("/"), 0);
     std::string problem;
-    EXPECT_FALSE(host_reload_configuration(problem));
-    EXPECT_FALSE(problem.empty());
+    EXPECT_TRUE(host_reload_configuration(problem));
+    EXPECT_FALSE(dos_current_directory_known());
+    EXPECT_EQ(dos_current_drive(), 2);
+    EXPECT_EQ(dos_current_directory(0, current), dos_ok);
+    EXPECT_EQ(string_of(current), "");
+    search_record r;
+    EXPECT_EQ(dos_find_first("D:\\"_v, "SRC"_v, 0x10, find_names_only, r), dos_ok);
+    EXPECT_EQ(dos_find_first(text_view(), "SRC"_v, 0x10, find_names_only, r), dos_error_path_not_found);
+    EXPECT_TRUE(dos_drive_mapped('d'));
+    EXPECT_FALSE(dos_drive_mapped('Q'));
 }
 
 TEST_F(HostTree, AttributesDatesAndSizes)
