@@ -181,6 +181,18 @@ constexpr uint16_t device_info_is_device = 0x80;
 [[nodiscard]] uint8_t dos_open_read(text_view name, uint16_t& handle);
 // Reads up to count bytes (INT 21h 3Fh); got is 0 at end of file.
 [[nodiscard]] uint8_t dos_read(uint16_t handle, void* buffer, uint16_t count, uint16_t& got);
+// Where a file that cannot be opened or read for its contents is shown on
+// the screen as a Unix tool shows it: the host's words for the last failure
+// of dos_open_read or dos_read on the file of this DOS name, as
+// "/home/me/secret.txt: Permission denied". DOS shows nothing (the log and
+// the action code report it, as on the host too).
+#ifdef KOZ_PLATFORM_HOST
+constexpr bool dos_describes_file_failures = true;
+void dos_describe_file_failure(text_view name, uint8_t error, text_ref out);
+#else
+constexpr bool dos_describes_file_failures = false;
+inline void dos_describe_file_failure(text_view, uint8_t, text_ref) {}
+#endif
 // Creates or truncates a file for writing (INT 21h 3Ch, normal attribute).
 [[nodiscard]] uint8_t dos_create(text_view name, uint16_t& handle);
 // Writes count bytes (INT 21h 40h); a short write is reported as disk full.

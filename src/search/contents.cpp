@@ -11,6 +11,8 @@
 #include "search/contents_scan.h"
 
 #include "diag/diag.h"
+#include "dos/channel.h"
+#include "dos/console.h"
 #include "dos/dos.h"
 #include "report/report.h"
 #include "search/search.h"
@@ -301,10 +303,23 @@ static void prepare_for(text_view search_text, bool case_sensitive)
     prepared_after = commands_run;
 }
 
+[[gnu::noinline]] static void warn_file_failure(text_view file_name, uint8_t code)
+{
+    text<255> words;
+    dos_describe_file_failure(file_name, code, words);
+    if (!output_redirected) clear_screen_line();
+    channel_write(screen_output, "koz: "_v);
+    channel_write_line(screen_output, words);
+}
+
 // "<what>file name for contents. ", cut to 255 characters, to the I/O error
 // report: entry_missed, or the end of the run when the report halts.
 [[gnu::noinline]] static run_outcome report_contents_error(text_view what, text_view file_name, uint8_t code)
 {
+    // Where the platform has words for it, a file that cannot be searched is
+    // named on the screen too, as grep names it, unless the report below
+    // shows it there and ends the run.
+    if (dos_describes_file_failures && !io_errors_halt()) warn_file_failure(file_name, code);
     text<255> message;
     message.assign(what);
     message.append(file_name);

@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <string>
 
 #include "dos/host/dircache.h"
 #include "dos/host/faults.h"
@@ -104,8 +106,30 @@ static int open_entry(const std::string& host_dir, int directory_fd, const host_
     return open(host_join(host_dir, entry.host_name).c_str(), flags);
 }
 
+static int last_file_errno;  // of the last failed dos_open_read or dos_read, 0 for none
+
+void dos_describe_file_failure(text_view name, uint8_t error, text_ref out)
+{
+    std::string path;
+    if (host_path_of(name, path) != dos_ok) path.assign(name.chars, name.length);
+    std::string line = path + ": ";
+    if (last_file_errno != 0)
+        line += std::strerror(last_file_errno);
+    else
+        line += "DOS error " + std::to_string(error);
+    out.assign(text_view(line.data(), static_cast<uint16_t>(line.size() < 255 ? line.size() : 255)));
+}
+
+// The DOS error of a failed call, its errno kept for dos_describe_file_failure.
+static uint8_t file_failure(int host_errno)
+{
+    last_file_errno = host_errno;
+    return dos_error_of(host_errno);
+}
+
 uint8_t dos_open_read(text_view name, uint16_t& handle)
 {
+    last_file_errno = 0;
     handle = 0;
     if (uint8_t fault; fault_fires(fault_open, fault)) return fault;
     // The entry just delivered (the walk opens each file it scans) costs one
@@ -145,7 +169,7 @@ uint8_t dos_open_read(text_view name, uint16_t& handle)
     // Opened without waiting, so that a FIFO without a writer does not hold
     // the run; a regular file reads the same either way.
     const int fd = open_entry(*host_dir, directory_fd, *entry, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return dos_error_of(errno);
+    if (fd < 0) return file_failure(errno);
     if (entry->kind == kind_regular) {
         // The directory said what it is: a contents scan over a tree of files
         // costs no status call per file.
@@ -171,6 +195,7 @@ uint8_t dos_open_read(text_view name, uint16_t& handle)
 uint8_t dos_read(uint16_t handle, void* buffer, uint16_t count, uint16_t& got)
 {
     got = 0;
+    last_file_errno = 0;
     if (uint8_t fault; fault_fires(fault_read, fault)) return fault;
     if (kind_of(handle) == handle_device) return dos_ok;
     for (;;) {
@@ -182,7 +207,7 @@ uint8_t dos_read(uint16_t handle, void* buffer, uint16_t count, uint16_t& got)
         if (errno == EINTR) continue;
         // Nothing there yet (a FIFO, a terminal): the end of the file.
         if (errno == EAGAIN || errno == EWOULDBLOCK) return dos_ok;
-        return dos_error_of(errno);
+        return file_failure(errno);
     }
 }
 
