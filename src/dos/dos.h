@@ -193,6 +193,20 @@ void dos_describe_file_failure(text_view name, uint8_t error, text_ref out);
 constexpr bool dos_describes_file_failures = false;
 inline void dos_describe_file_failure(text_view, uint8_t, text_ref) {}
 #endif
+// A sparse file's holes (what was never written reads as zero bytes) need not
+// be read byte by byte by a reader that seeks no text of zero bytes alone
+// (the contents scan of a text with a byte that is not zero). After
+// dos_pass_holes on a handle, a dos_read from inside a hole may leave out
+// the middle of the run of zero bytes there: at least 4096 of them stay on
+// either side of what is left out, and a hole that ends the file may end the
+// bytes at once. Every other byte comes in order. DOS files have no holes.
+#ifdef KOZ_PLATFORM_HOST
+constexpr bool dos_files_have_holes = true;
+void dos_pass_holes(uint16_t handle);
+#else
+constexpr bool dos_files_have_holes = false;
+inline void dos_pass_holes(uint16_t) {}
+#endif
 // Creates or truncates a file for writing (INT 21h 3Ch, normal attribute).
 [[nodiscard]] uint8_t dos_create(text_view name, uint16_t& handle);
 // Writes count bytes (INT 21h 40h); a short write is reported as disk full.

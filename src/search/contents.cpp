@@ -341,6 +341,15 @@ run_outcome filescan_contents(text_view file_name, file_size size, text_view sea
         (void)dos_close(handle);  // read only: nothing to lose
         return entry_missed;
     }
+    // A text with a byte that is not zero never lies in a hole's zero bytes
+    // alone, nor across what a pass leaves out of one (zero bytes, more than
+    // the text's length of them on either side): a sparse file's holes are
+    // passed over, not read.
+    if (dos_files_have_holes) {
+        bool zeros_alone = true;
+        for (uint8_t i = 0; i < contents_match.length; ++i) zeros_alone = zeros_alone && contents_match.text[i] == 0;
+        if (!zeros_alone) dos_pass_holes(handle);
+    }
     // An empty text is in every file that can be read.
     bool found = contents_match.length == 0;
     uint8_t read_code = dos_ok;

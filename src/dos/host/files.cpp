@@ -185,11 +185,63 @@ uint8_t dos_open_read(text_view name, uint16_t& handle)
     }
     if (S_ISDIR(st.st_mode)) {
         close(fd);
+        last_file_errno = EISDIR;
         return dos_error_access_denied;
     }
     set_handle_kind(fd, S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? handle_device : handle_file);
     handle = static_cast<uint16_t>(fd);
     return dos_ok;
+}
+
+// The handles whose holes are passed over (dos_pass_holes), and whether the
+// last read of each gave zero bytes only, as a hole does.
+enum hole_state : uint8_t { holes_read, holes_passed, holes_passed_after_zeros };
+static std::vector<uint8_t> hole_states;
+// Zero bytes kept on either side of what a pass leaves out: more than the
+// longest text a scan seeks (127), and a whole read, so reads stay aligned.
+constexpr off_t hole_margin = 4096;
+
+static void set_hole_state(uint16_t handle, hole_state state)
+{
+    if (handle >= hole_states.size()) {
+        if (state == holes_read) return;
+        hole_states.resize(static_cast<size_t>(handle) + 1, holes_read);
+    }
+    hole_states[handle] = state;
+}
+
+static hole_state hole_state_of(uint16_t handle)
+{
+    return handle < hole_states.size() ? static_cast<hole_state>(hole_states[handle]) : holes_read;
+}
+
+void dos_pass_holes(uint16_t handle)
+{
+    if (kind_of(handle) == handle_file) set_hole_state(handle, holes_passed);
+}
+
+static bool all_zero(const void* bytes, size_t n)
+{
+    const unsigned char* p = static_cast<const unsigned char*>(bytes);
+    return n > 0 && p[0] == 0 && __builtin_memcmp(p, p + 1, n - 1) == 0;
+}
+
+// After a read of zero bytes only, the next one may stand in a hole: from
+// there to the next data (SEEK_DATA), all but hole_margin bytes are left
+// out, and a hole that ends the file ends it here (false: at its end). The
+// read before left hole_margin zero bytes in front of the place.
+static bool pass_hole(uint16_t handle)
+{
+    const off_t at = lseek(handle, 0, SEEK_CUR);
+    if (at < 0) return true;
+    const off_t data = lseek(handle, at, SEEK_DATA);
+    if (data < 0) {
+        if (errno == ENXIO) return false;
+        lseek(handle, at, SEEK_SET);
+        return true;
+    }
+    lseek(handle, data - hole_margin > at ? data - hole_margin : at, SEEK_SET);
+    return true;
 }
 
 uint8_t dos_read(uint16_t handle, void* buffer, uint16_t count, uint16_t& got)
@@ -198,10 +250,16 @@ uint8_t dos_read(uint16_t handle, void* buffer, uint16_t count, uint16_t& got)
     last_file_errno = 0;
     if (uint8_t fault; fault_fires(fault_read, fault)) return fault;
     if (kind_of(handle) == handle_device) return dos_ok;
+    const hole_state holes = hole_state_of(handle);
+    if (holes == holes_passed_after_zeros && count >= hole_margin && !pass_hole(handle)) return dos_ok;
     for (;;) {
         const ssize_t n = read(handle, buffer, count);
         if (n >= 0) {
             got = static_cast<uint16_t>(n);
+            if (holes != holes_read)
+                set_hole_state(handle, n >= hole_margin && all_zero(buffer, static_cast<size_t>(n))
+                                           ? holes_passed_after_zeros
+                                           : holes_passed);
             return dos_ok;
         }
         if (errno == EINTR) continue;
@@ -340,6 +398,7 @@ uint8_t dos_write(uint16_t handle, const void* bytes, uint16_t count)
 uint8_t dos_close(uint16_t handle)
 {
     set_handle_kind(handle, handle_unknown);
+    set_hole_state(handle, holes_read);
     // Linux releases the descriptor even when close is interrupted.
     if (close(handle) != 0 && errno != EINTR) return dos_error_of(errno);
     return dos_ok;
