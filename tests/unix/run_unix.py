@@ -222,8 +222,12 @@ def check_key_read_never_waits(koz, base):
     drive = base / "c"
     (drive / "WORK").mkdir(parents=True)
     mid = drive / "WORK" / "MID.DAT"
+    # Long enough to change the mode while it is scanned: bytes written, since
+    # a scan passes over a sparse file's holes at once.
     with open(mid, "wb") as f:
-        f.truncate(2 << 30)  # long enough to change the mode while it is scanned
+        chunk = b"x" * (1 << 20)
+        for _ in range(512):
+            f.write(chunk)
     for name in ("Z1.DAT", "Z2.DAT"):
         (drive / "WORK" / name).write_bytes(b"needle")
     master, slave = new_terminal()
@@ -374,21 +378,26 @@ def check_screen_is_standard_error(koz, base):
         out.unlink()
 
 
-def sparse_tree(base):
+def endless_tree(base):
+    """A file whose contents scan takes minutes: a link to the scanning
+    process's own page map, a regular file of 256 GiB that is made as it is
+    read (a sparse file's holes would be passed over at once)."""
     drive = base / "c"
     (drive / "WORK").mkdir(parents=True)
-    big = drive / "WORK" / "BIG.DAT"
-    with open(big, "wb") as f:
-        f.truncate(1 << 40)  # 1 TiB of holes: minutes to read through
-    return drive, big
+    (drive / "WORK" / "BIG.DAT").symlink_to("/proc/self/pagemap")
+    return drive
+
+
+def holds_own_page_map(pid):
+    return holds_open(pid, Path(f"/proc/{pid}/pagemap"))
 
 
 def check_scan_ended_by(how):
     def check(koz, base):
-        """A contents scan of a huge sparse file is cut short: SIGTERM and
+        """A contents scan of a huge file is cut short: SIGTERM and
         Ctrl-C end the run through the halt (the log closed whole) and then
         by the signal itself (a shell sees 143 or 130); ESC halts with 1."""
-        drive, big = sparse_tree(base)
+        drive = endless_tree(base)
         master, slave = new_terminal()
         before = termios.tcgetattr(slave)
         log = drive / "RUN.LOG"
@@ -398,7 +407,7 @@ def check_scan_ended_by(how):
                                  preexec_fn=become_session_leader_on(slave))
         drain = Drain(master)
         try:
-            wait_for(lambda: (drain.pump(), holds_open(p.pid, big))[1], "koz opens BIG.DAT for its contents")
+            wait_for(lambda: (drain.pump(), holds_own_page_map(p.pid))[1], "koz opens BIG.DAT for its contents")
             if how == "SIGTERM":
                 p.send_signal(signal.SIGTERM)
             else:
