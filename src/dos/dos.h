@@ -146,12 +146,12 @@ struct search_record {
 
 // Current drive, 0 for A (INT 21h 19h).
 uint8_t dos_current_drive();
-// Whether the process stands in a directory of a drive. DOS always does; the
-// host does not when its working directory has no DOS path (it lies on no
-// mapped drive): then only a path with a drive and a root names a place, and
-// dos_current_drive is a mapped drive at its root.
-// Whether a drive letter (A to Z) names a drive the host maps; on DOS a
-// drive is what find first finds, and this says nothing (true).
+// dos_current_directory_known: whether the process stands in a directory of
+// a drive. DOS always does; the host does not when its working directory has
+// no DOS path (it lies on no mapped drive): then only a path with a drive and
+// a root names a place, and dos_current_drive is a mapped drive at its root.
+// dos_drive_mapped: whether a drive letter (A to Z) names a drive the host
+// maps; on DOS a drive is what find first finds, and this says nothing (true).
 #ifdef KOZ_PLATFORM_HOST
 bool dos_current_directory_known();
 bool dos_drive_mapped(char letter);

@@ -237,13 +237,6 @@ bool details_asked(const find_request& request, const std::string& dos_name)
     return false;
 }
 
-// Fills r.entry from the entry at position and returns true when the slot's
-// mask and pattern let it through and its full DOS path fits 255 characters.
-// Nothing is asked of the host for an entry that is not delivered, and only
-// a delivered one whose details the request asks for costs its status: the
-// directory itself tells its kind, so every attribute bit but read-only is
-// known without it. A symbolic link is the exception: only its target tells
-// what it is. An entry whose status can no longer be read is not delivered.
 // The long name of an entry: its host name, read in the code page as typed
 // names are when it holds bytes of 128 or more (so that "résumé*" typed in
 // UTF-8 names it), else as it is; kept in the slot while it is delivered.
@@ -260,6 +253,13 @@ text_view long_name_of(search_slot& s, const host_entry& e)
     return text_view(shown->data(), static_cast<uint16_t>(length));
 }
 
+// Fills r.entry from the entry at position and returns true when the slot's
+// mask and pattern let it through and its full DOS path fits 255 characters.
+// Nothing is asked of the host for an entry that is not delivered, and only
+// a delivered one whose details the request asks for costs its status: the
+// directory itself tells its kind, so every attribute bit but read-only is
+// known without it. A symbolic link is the exception: only its target tells
+// what it is. An entry whose status can no longer be read is not delivered.
 bool deliver(search_slot& s, uint8_t index, uint32_t position, search_record& r)
 {
     const uint32_t label_count = s.is_root ? 1 : 0;
