@@ -146,8 +146,9 @@ bool parse_exclusions(text_view t, text<79>& message)
         for (uint16_t k = 0; k < item.length; ++k)
             if (item[k] == ':' || item[k] == '\\' || item[k] == '/')
                 return refuse_exclusions("Drive or directory in -v option: "_v, item, message);
-        // Where names are long, an item that is no 8.3 pattern is kept whole.
-        const bool long_item = dos_long_names && is_long_name_pattern(item);
+        // Where names are long, an item that is no 8.3 pattern is kept whole
+        // (what cannot be kept whole is too long).
+        const bool long_item = dos_long_names && is_long_name_pattern(item) && item.length <= long_pattern_length;
         if (item.length > filespec_length && !long_item)
             return refuse_exclusions("Filespec too long in -v option: "_v, item, message);
         if (count == exclusion_capacity) {

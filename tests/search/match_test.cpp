@@ -293,6 +293,11 @@ TEST_F(SearchHitChain, LongFilespecsNameEntriesByTheirLongName)
     EXPECT_FALSE(long_name_is_excluded(kept));
     EXPECT_TRUE(name_is_excluded("OLD.BAK"_v));
     EXPECT_FALSE(long_name_is_excluded(make_entry("OLD.BAK", attr_archive, 0, 0)));
+    // A long item names no DOS name by its cut form, which under the DOS
+    // rule would take ABCDEFGH ("?" meeting the dot).
+    ASSERT_TRUE(name_matches_pattern("ABCDEFGH"_v, "ABCDEFGH?IJ"_v));
+    ASSERT_TRUE(parse_exclusions("ABCDEFGH?IJ"_v, refused));
+    EXPECT_FALSE(name_is_excluded("ABCDEFGH"_v));
     // An item too long for 8.3 that is no long name's pattern is still refused.
     EXPECT_FALSE(parse_exclusions("C:\\A\\node_modules"_v, refused));
 }
