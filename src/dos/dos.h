@@ -66,13 +66,33 @@ constexpr bool dos_short_read_is_fault = false;
 constexpr bool dos_short_read_is_fault = true;
 #endif
 
-// One directory entry as find first / find next deliver it.
+// One directory entry as find first / find next deliver it. On the host it
+// also carries the entry's own host name (its long name), which a filespec
+// that is no 8.3 pattern is matched against (support/wildcard.h).
 struct dir_entry {
     uint8_t attribute;
     uint32_t date_time;  // packed, date in the high word (support/types.h)
     file_size size;
     text<12> name;       // NAME.EXT, upper case
+#ifdef KOZ_PLATFORM_HOST
+    // The host name read in the code page as typed names are
+    // (dos_read_typed_name); empty for the label, "." and "..". It stays
+    // valid while the enumeration that delivered the entry lasts and
+    // delivers nothing else.
+    text_view long_name;
+#endif
 };
+
+// Whether entries have names longer than their DOS names: on the host a
+// filespec or an exclusion that is no 8.3 pattern is kept whole and matched
+// against dos_long_name; on DOS every pattern is an 8.3 one, cut to 12.
+#ifdef KOZ_PLATFORM_HOST
+constexpr bool dos_long_names = true;
+inline text_view dos_long_name(const dir_entry& entry) { return entry.long_name; }
+#else
+constexpr bool dos_long_names = false;
+inline text_view dos_long_name(const dir_entry&) { return text_view(); }
+#endif
 
 // What an enumeration delivers of each entry. Its name and every attribute
 // bit but read-only are always exact. The size, date and time and the
@@ -126,6 +146,19 @@ struct search_record {
 
 // Current drive, 0 for A (INT 21h 19h).
 uint8_t dos_current_drive();
+// dos_current_directory_known: whether the process stands in a directory of
+// a drive. DOS always does; the host does not when its working directory has
+// no DOS path (it lies on no mapped drive): then only a path with a drive and
+// a root names a place, and dos_current_drive is a mapped drive at its root.
+// dos_drive_mapped: whether a drive letter (A to Z) names a drive the host
+// maps; on DOS a drive is what find first finds, and this says nothing (true).
+#ifdef KOZ_PLATFORM_HOST
+bool dos_current_directory_known();
+bool dos_drive_mapped(char letter);
+#else
+inline bool dos_current_directory_known() { return true; }
+inline bool dos_drive_mapped(char) { return true; }
+#endif
 // Current directory of a drive (INT 21h 47h), drive 1 for A, 0 for the current
 // one: the path without drive and without leading or trailing backslash, empty
 // for a root.
@@ -148,6 +181,32 @@ constexpr uint16_t device_info_is_device = 0x80;
 [[nodiscard]] uint8_t dos_open_read(text_view name, uint16_t& handle);
 // Reads up to count bytes (INT 21h 3Fh); got is 0 at end of file.
 [[nodiscard]] uint8_t dos_read(uint16_t handle, void* buffer, uint16_t count, uint16_t& got);
+// Where a file that cannot be opened or read for its contents is shown on
+// the screen as a Unix tool shows it: the host's words for the last failure
+// of dos_open_read or dos_read on the file of this DOS name, as
+// "/home/me/secret.txt: Permission denied". DOS shows nothing (the log and
+// the action code report it, as on the host too).
+#ifdef KOZ_PLATFORM_HOST
+constexpr bool dos_describes_file_failures = true;
+void dos_describe_file_failure(text_view name, uint8_t error, text_ref out);
+#else
+constexpr bool dos_describes_file_failures = false;
+inline void dos_describe_file_failure(text_view, uint8_t, text_ref) {}
+#endif
+// A sparse file's holes (what was never written reads as zero bytes) need not
+// be read byte by byte by a reader that seeks no text of zero bytes alone
+// (the contents scan of a text with a byte that is not zero). After
+// dos_pass_holes on a handle, a dos_read from inside a hole may leave out
+// the middle of the run of zero bytes there: at least 4096 of them stay on
+// either side of what is left out, and a hole that ends the file may end the
+// bytes at once. Every other byte comes in order. DOS files have no holes.
+#ifdef KOZ_PLATFORM_HOST
+constexpr bool dos_files_have_holes = true;
+void dos_pass_holes(uint16_t handle);
+#else
+constexpr bool dos_files_have_holes = false;
+inline void dos_pass_holes(uint16_t) {}
+#endif
 // Creates or truncates a file for writing (INT 21h 3Ch, normal attribute).
 [[nodiscard]] uint8_t dos_create(text_view name, uint16_t& handle);
 // Writes count bytes (INT 21h 40h); a short write is reported as disk full.

@@ -133,7 +133,11 @@ void write_parameter_log()
     if (o.exclusions.count != 0) {
         put("Exclusions: "_v);
         for (uint8_t i = 0; i < o.exclusions.count && i < exclusion_capacity; ++i) {
-            put(o.exclusions.items[i]);
+            // A long one as it is kept, whole.
+            if (dos_long_names && is_long_pattern(long_exclusions, i))
+                put(long_exclusions.patterns[i]);
+            else
+                put(o.exclusions.items[i]);
             channel_write_char(log_file, ' ');
         }
         write_empty_line();

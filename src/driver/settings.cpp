@@ -254,6 +254,19 @@ static void take_tree_mode()
     if (o.tree_mode == tree_scope::drive || o.tree_mode == tree_scope::all_drives) o.start_path.cut(3);
 }
 
+// Where the process stands in no directory of a drive (a host working
+// directory outside every mapped drive), a search that starts from the
+// current directory has nowhere to start: the start path must name a drive
+// and a root, unless every drive is searched.
+static void refuse_start_without_current_directory()
+{
+    if (dos_current_directory_known()) return;
+    const text_view given = switch_given('P', false) ? switch_text('P', false, true) : text_view();
+    const bool names_root = given.length >= 3 && given[1] == ':' && (given[2] == '\\' || given[2] == '/');
+    if (names_root || search_options.tree_mode == tree_scope::all_drives) return;
+    fail_with_message("The working directory lies on no drive: give /P=D:\\PATH or /T3"_v);
+}
+
 // /U: the second-level filespec.
 static void take_second_level()
 {
@@ -335,7 +348,8 @@ static void take_exclusions()
         items = typed;
     }
     text<79> message;
-    if (!parse_exclusions(items, search_settings.exclusions, message)) fail_with_message(message);
+    if (!parse_exclusions(items, search_settings.exclusions, dos_long_names ? &long_exclusions : nullptr, message))
+        fail_with_message(message);
 }
 
 // /M: the depth limit.
@@ -414,6 +428,7 @@ void build_settings()
     take_recursion_display();  // /R
     take_stop_mode();          // /S
     take_tree_mode();          // /T
+    refuse_start_without_current_directory();
     take_second_level();       // /U
     take_command();            // /X
     take_size_filter();        // /Z

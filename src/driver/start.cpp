@@ -34,9 +34,19 @@ void reject_switch_char(char c)
     dos_terminate(1);
 }
 
+// Where names are long, a filespec that holds a directory or a drive says
+// on the screen that it never matches: a filespec is a name pattern only.
+[[gnu::noinline]] static void warn_filespec_names_a_place(text_view filespec)
+{
+    channel_write(screen_output, "Warning: filespec "_v);
+    channel_write(screen_output, filespec);
+    channel_write_line(screen_output, " names a directory or drive, never matches (use /P)"_v);
+}
+
 // The non-switch parameters, quotes stripped, read as typed names and cut to
 // 12 characters; "*.*" when there is none. Parameters beyond the fifteenth
-// are not searched for.
+// are not searched for. Where names are long, a filespec that is no 8.3
+// pattern is kept whole as well (long_filespecs).
 static void fill_filespecs()
 {
     search_settings.filespec_count = 1;
@@ -45,10 +55,17 @@ static void fill_filespecs()
     if (n == 0) return;
     if (n > filespec_capacity) n = filespec_capacity;
     for (uint8_t i = 1; i <= n; ++i) {
-        if (dos_names_typed_in_utf8)
+        if (dos_long_names) {
+            text<long_pattern_length> whole;
+            assign_typed_name(whole, parameter_text(i, true));
+            search_settings.filespecs[i - 1].assign(whole);
+            keep_long_pattern(long_filespecs, static_cast<uint8_t>(i - 1), whole);
+            if (pattern_names_a_place(whole)) warn_filespec_names_a_place(whole);
+        } else if (dos_names_typed_in_utf8) {
             assign_typed_name(search_settings.filespecs[i - 1], parameter_text(i, true));
-        else
+        } else {
             search_settings.filespecs[i - 1].assign(parameter_text(i, true));
+        }
     }
     search_settings.filespec_count = n;
 }

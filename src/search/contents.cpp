@@ -11,6 +11,8 @@
 #include "search/contents_scan.h"
 
 #include "diag/diag.h"
+#include "dos/channel.h"
+#include "dos/console.h"
 #include "dos/dos.h"
 #include "search/search.h"
 #include "support/limits.h"
@@ -300,10 +302,23 @@ static void prepare_for(text_view search_text, bool case_sensitive)
     prepared_after = dos_memory_lendings();
 }
 
+[[gnu::noinline]] static void warn_file_failure(text_view file_name, uint8_t code)
+{
+    text<255> words;
+    dos_describe_file_failure(file_name, code, words);
+    if (!output_redirected) clear_screen_line();
+    channel_write(screen_output, "koz: "_v);
+    channel_write_line(screen_output, words);
+}
+
 // "<what>file name for contents. ", cut to 255 characters, to the I/O error
 // report: entry_missed, or the end of the run when the report halts.
 [[gnu::noinline]] static run_outcome report_contents_error(text_view what, text_view file_name, uint8_t code)
 {
+    // Where the platform has words for it, a file that cannot be searched is
+    // named on the screen too, as grep names it, unless the report below
+    // shows it there and ends the run.
+    if (dos_describes_file_failures && !io_errors_halt()) warn_file_failure(file_name, code);
     text<255> message;
     message.assign(what);
     message.append(file_name);
@@ -324,6 +339,15 @@ run_outcome filescan_contents(text_view file_name, file_size size, text_view sea
     if (dos_device_info(handle) & device_info_is_device) {
         (void)dos_close(handle);  // read only: nothing to lose
         return entry_missed;
+    }
+    // A text with a byte that is not zero never lies in a hole's zero bytes
+    // alone, nor across what a pass leaves out of one (zero bytes, more than
+    // the text's length of them on either side): a sparse file's holes are
+    // passed over, not read.
+    if (dos_files_have_holes) {
+        bool zeros_alone = true;
+        for (uint8_t i = 0; i < contents_match.length; ++i) zeros_alone = zeros_alone && contents_match.text[i] == 0;
+        if (!zeros_alone) dos_pass_holes(handle);
     }
     // An empty text is in every file that can be read.
     bool found = contents_match.length == 0;

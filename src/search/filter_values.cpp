@@ -133,11 +133,13 @@ static bool refuse_exclusions(text_view what, text_view item, text<79>& message)
     return false;
 }
 
-bool parse_exclusions(text_view t, exclusion_list& list, text<79>& message)
+bool parse_exclusions(text_view t, exclusion_list& list, long_pattern_set* long_items, text<79>& message)
 {
     // Blanks around an item do not count, and an empty item (";;", a ";" at
     // the end) is no item. The list is read twice: the first time checks it,
-    // the second stores it, so that a list refused stores nothing.
+    // the second stores it, so that a list refused stores nothing. Where
+    // names are long, an item that is no 8.3 pattern is kept whole in
+    // long_items as well (what cannot be kept whole is too long).
     for (uint8_t pass = 0; pass < 2; ++pass) {
         uint8_t count = 0;
         uint16_t i = 0;
@@ -150,13 +152,18 @@ bool parse_exclusions(text_view t, exclusion_list& list, text<79>& message)
             for (uint16_t k = 0; k < item.length; ++k)
                 if (item[k] == ':' || item[k] == '\\' || item[k] == '/')
                     return refuse_exclusions("Drive or directory in -v option: "_v, item, message);
-            if (item.length > filespec_length)
+            const bool long_item =
+                dos_long_names && long_items && is_long_name_pattern(item) && item.length <= long_pattern_length;
+            if (item.length > filespec_length && !long_item)
                 return refuse_exclusions("Filespec too long in -v option: "_v, item, message);
             if (count == exclusion_capacity) {
                 message.assign("More than 8 filespecs in -v option"_v);
                 return false;
             }
-            if (pass == 1) list.items[count].assign(item);
+            if (pass == 1) {
+                list.items[count].assign(item);
+                if (dos_long_names && long_items) keep_long_pattern(*long_items, count, item);
+            }
             ++count;
         }
         if (count == 0) {

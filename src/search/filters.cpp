@@ -76,7 +76,19 @@ bool age_passes(const dir_entry& entry)
 
 bool name_is_excluded(text_view name)
 {
-    for (uint8_t k = 0; k < search_options.exclusions.count && k < exclusion_capacity; ++k)
+    // A long exclusion names entries by their long name alone
+    // (long_name_is_excluded), never by the DOS name its cut form would name.
+    for (uint8_t k = 0; k < search_options.exclusions.count && k < exclusion_capacity; ++k) {
+        if (dos_long_names && is_long_pattern(long_exclusions, k)) continue;
         if (name_matches_pattern(name, search_options.exclusions.items[k])) return true;
+    }
+    return false;
+}
+
+bool long_name_is_excluded(const dir_entry& entry)
+{
+    for (uint8_t k = 0; k < search_options.exclusions.count && k < exclusion_capacity; ++k)
+        if (is_long_pattern(long_exclusions, k) && long_name_matches(dos_long_name(entry), long_exclusions.patterns[k]))
+            return true;
     return false;
 }

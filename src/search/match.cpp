@@ -7,6 +7,18 @@
 
 static run_outcome passes_after_name(const dir_entry& entry, text_view directory);
 
+long_pattern_set long_filespecs{};   // the filespecs that are no 8.3 pattern, whole ({}: no start-up code)
+long_pattern_set long_exclusions{};  // the exclusions that are no 8.3 pattern, whole
+
+void keep_long_pattern(long_pattern_set& set, uint8_t k, text_view pattern)
+{
+    const uint16_t bit = static_cast<uint16_t>(1u << k);
+    set.present = static_cast<uint16_t>(set.present & ~bit);
+    if (!is_long_name_pattern(pattern)) return;
+    set.patterns[k].assign(pattern);
+    set.present = static_cast<uint16_t>(set.present | bit);
+}
+
 run_outcome entry_is_hit(const dir_entry& entry, text_view directory)
 {
     // Every filespec whose name test passes runs the whole chain again, so a
@@ -17,7 +29,11 @@ run_outcome entry_is_hit(const dir_entry& entry, text_view directory)
     for (uint8_t k = 0; k < search_options.filespec_count && k < filespec_capacity; ++k) {
         const run_outcome key = check_keyboard();
         if (run_ends(key)) return key;
-        if (!name_matches_kept_filespec(entry.name, search_options.filespecs[k], k)) continue;
+        if (dos_long_names && is_long_pattern(long_filespecs, k)) {
+            if (!long_name_matches(dos_long_name(entry), long_filespecs.patterns[k])) continue;
+        } else if (!name_matches_kept_filespec(entry.name, search_options.filespecs[k], k)) {
+            continue;
+        }
         const run_outcome verdict = passes_after_name(entry, directory);
         if (verdict != entry_missed) return verdict;
     }

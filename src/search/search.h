@@ -79,6 +79,23 @@ struct search_option_values {
 extern search_option_values search_settings;
 static constexpr const search_option_values& search_options = search_settings;
 
+// The filespecs and exclusions that are no 8.3 pattern (is_long_name_pattern),
+// kept whole where entries have long names (dos_long_names); each such one
+// names entries by their long name alone. Only the host build refers to
+// these, so the DOS build leaves them out.
+constexpr uint8_t long_pattern_length = 127;  // the longest switch text or parameter kept
+struct long_pattern_set {
+    uint16_t present;  // bit k: pattern k is a long one, held in patterns[k]
+    text<long_pattern_length> patterns[filespec_capacity];
+};
+static_assert(exclusion_capacity <= filespec_capacity, "one set's room serves both lists");
+extern long_pattern_set long_filespecs;   // by filespec number
+extern long_pattern_set long_exclusions;  // by exclusion number
+// Keeps pattern k of a set: whole, when it is a long one, and marks it so.
+void keep_long_pattern(long_pattern_set& set, uint8_t k, text_view pattern);
+// True when pattern k of the set is a long one.
+inline bool is_long_pattern(const long_pattern_set& set, uint8_t k) { return (set.present >> k) & 1u; }
+
 // Entries seen and hits, and the entries left out by an exclusion (/V): the
 // directory counts (one walk call), the tree, disk and grand sums. Counted only
 // at action code 30 or more.
@@ -174,13 +191,18 @@ date_time days_before(const date_time& today, uint16_t n);
 // dated before it.
 bool age_passes(const dir_entry& entry);
 
-// Exclusions (/V): the list of name patterns, ";" between them. False, with
-// the message the run halts with, for a drive or directory in an item, an
-// item too long, more than exclusion_capacity items or none; list is then as
-// it was.
-bool parse_exclusions(text_view t, exclusion_list& list, text<79>& message);
+// Exclusions (/V): the list of name patterns, ";" between them, into list,
+// and, where names are long (dos_long_names), each item that is no 8.3
+// pattern whole into long_items (null: none kept, and such an item longer
+// than 8.3 is too long). False, with the message the run halts with, for a
+// drive or directory in an item, an item too long, more than
+// exclusion_capacity items or none; list and long_items are then as they
+// were.
+bool parse_exclusions(text_view t, exclusion_list& list, long_pattern_set* long_items, text<79>& message);
 // True when the name matches one of the exclusions.
 bool name_is_excluded(text_view name);
+// True when the entry's long name matches one of the long exclusions.
+bool long_name_is_excluded(const dir_entry& entry);
 
 // Contents filter: entry_hit when the file holds the search text, else
 // entry_missed, or the end of the run that ESC during the scan or an I/O

@@ -104,6 +104,9 @@ static const find_request& walk_request()
     if (!filters_read_details() && !report_reads_details()) return find_names_only;
     static find_request request;
     request.details = find_details::full;
+    // A long filespec names entries by their long name, which the request
+    // cannot carry: then every entry carries its details.
+    if (dos_long_names && long_filespecs.present != 0) return find_full_details;
     request.patterns = search_options.filespecs;
     request.pattern_count =
         search_options.filespec_count < filespec_capacity ? search_options.filespec_count : filespec_capacity;
@@ -139,6 +142,17 @@ run_outcome report_unreadable_directory(text_view directory, uint8_t error, bool
     return may_end && io_errors_halt() ? outcome_of(run_end::code, error) : run_goes_on;
 }
 
+// Where drives are a map (the host's KOZ_DRIVE_A to KOZ_DRIVE_Z), a start
+// path on a letter the map leaves out says so.
+[[gnu::noinline]] static void warn_drive_not_mapped(char letter)
+{
+    channel_write(screen_output, "Warning: drive "_v);
+    channel_write_char(screen_output, letter);
+    channel_write(screen_output, ": is not mapped (no KOZ_DRIVE_"_v);
+    channel_write_char(screen_output, letter);
+    channel_write_line(screen_output, ")"_v);
+}
+
 // How the entries of a directory ended, when they ran out rather than the
 // walk leaving them. A fault is reported; the start directory of a single
 // walk that cannot be read at all ends the run with the error, since nothing
@@ -160,6 +174,7 @@ static bool start_unread;  // the find first of the walk's start directory faile
         if (!output_redirected) clear_screen_line();
         channel_write(screen_output, "Warning: no such directory "_v);
         channel_write_line(screen_output, directory);
+        if (!dos_drive_mapped(directory.chars[0])) warn_drive_not_mapped(directory.chars[0]);
     }
     return run_goes_on;
 }
@@ -209,7 +224,8 @@ run_outcome recurs_dir_search(text_view directory)
             if (entry.attribute & attr_volume) label_wanted = false;
             if (entry.name.length == 0 || entry.name.chars[0] == '.') continue;
             // An excluded entry is no hit, and an excluded directory is not entered.
-            if (search_options.exclusions.count != 0 && name_is_excluded(entry.name)) {
+            if (search_options.exclusions.count != 0 &&
+                (name_is_excluded(entry.name) || (dos_long_names && long_name_is_excluded(entry)))) {
                 if (log_statistics()) ++counts.skipped;
                 continue;
             }

@@ -231,3 +231,59 @@ bool name_matches_kept_filespec(text_view name, const text<filespec_length>& fil
 }
 
 bool stepwise_name_match(text_view name, text_view filespec) { return stepwise_match(name, pattern_of(filespec)); }
+
+// --- Patterns of longer names -------------------------------------------------
+
+bool pattern_names_a_place(text_view pattern)
+{
+    for (uint16_t i = 0; i < pattern.length; ++i)
+        if (pattern[i] == '\\' || pattern[i] == ':') return true;
+    return false;
+}
+
+bool is_long_name_pattern(text_view pattern)
+{
+    if (pattern_names_a_place(pattern)) return false;
+    uint16_t dots = 0;
+    uint16_t base = 0;
+    uint16_t extension = 0;
+    for (uint16_t i = 0; i < pattern.length; ++i) {
+        if (pattern[i] == '.')
+            ++dots;
+        else if (dots == 0)
+            ++base;
+        else
+            ++extension;
+    }
+    // A DOS name never begins with its dot: ".git" is a long name's pattern
+    // (a pattern of dots alone names "." or "..", as on DOS).
+    if (dots == pattern.length) return false;
+    return dots > 1 || base > 8 || extension > 3 || pattern[0] == '.';
+}
+
+static unsigned char folded_ascii(unsigned char c) { return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c; }
+
+bool long_name_matches(text_view name, text_view pattern)
+{
+    if (name.empty()) return false;
+    // The usual glob walk: on a mismatch the last "*" takes one more
+    // character of the name and the match goes on after it.
+    uint16_t n = 0, p = 0;
+    uint16_t star = 0xFFFF, star_n = 0;
+    while (n < name.length) {
+        if (p < pattern.length && pattern[p] == '*') {
+            star = p++;
+            star_n = n;
+        } else if (p < pattern.length && (pattern[p] == '?' || folded_ascii(pattern[p]) == folded_ascii(name[n]))) {
+            ++p;
+            ++n;
+        } else if (star != 0xFFFF) {
+            p = static_cast<uint16_t>(star + 1);
+            n = ++star_n;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.length && pattern[p] == '*') ++p;
+    return p == pattern.length;
+}

@@ -1,11 +1,15 @@
 // parse_exclusions on any text, then name_is_excluded: the list is taken when
 // its items (";" between them, blanks around them trimmed, empty ones
-// dropped) number 1 to 8, none longer than 12 characters and none with a
-// drive or directory in it, and the run halts otherwise; the patterns taken
-// are those items in order, and a name is excluded exactly when one of them
-// matches it as a filespec does. The input is the list, a NUL, and the name.
+// dropped) number 1 to 8, none longer than 12 characters (where names are
+// long, but for a long name's pattern of up to 127) and none with a drive
+// or directory in it, and the run halts otherwise; the patterns taken are
+// those items in order, and a DOS name is excluded exactly when one of them
+// that is no long name's pattern matches it as a filespec does, a long name
+// exactly when a long one matches it. The input is the list, a NUL, and the
+// name.
 #include <cstring>
 
+#include "driver/driver.h"
 #include "fuzz_support.h"
 #include "search/search.h"
 #include "support/strings.h"
@@ -19,6 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const size_t list_size = nul ? static_cast<size_t>(nul - data) : size;
     const text_view list = fuzz::view_of(data, list_size, 128);
     const text_view name = nul ? fuzz::view_of(nul + 1, size - list_size - 1, 12) : text_view();
+    // The same bytes, uncut, as a long name.
+    const text_view long_name = nul ? fuzz::view_of(nul + 1, size - list_size - 1, 255) : text_view();
 
     // The expected items.
     text_view items[exclusion_capacity];
@@ -32,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (item.empty()) continue;
         for (uint16_t k = 0; k < item.length; ++k)
             if (item[k] == ':' || item[k] == '\\' || item[k] == '/') valid = false;
-        if (item.length > filespec_length || count == exclusion_capacity) valid = false;
+        const bool long_item = dos_long_names && is_long_name_pattern(item) && item.length <= long_pattern_length;
+        if ((item.length > filespec_length && !long_item) || count == exclusion_capacity) valid = false;
         if (valid) items[count++] = item;
     }
     if (count == 0) valid = false;
@@ -41,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     search_settings.exclusions.count = 1;
     search_settings.exclusions.items[0].assign("OLD"_v);
     text<79> refused;
-    const bool returned = parse_exclusions(list, search_settings.exclusions, refused);
+    const bool returned = parse_exclusions(list, search_settings.exclusions, &long_exclusions, refused);
     require(returned == valid, "refused a valid exclusion list, or took an invalid one");
     if (!returned) {
         require(!refused.empty(), "a refused exclusion list without a message");
@@ -51,10 +58,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     require(search_settings.exclusions.count == count, "wrong number of exclusions");
     bool matched = false;
+    bool long_matched = false;
+    dir_entry entry{};
+    entry.name.assign(name);
+    if constexpr (dos_long_names) entry.long_name = long_name;
     for (uint16_t k = 0; k < count; ++k) {
-        require(same_text(search_settings.exclusions.items[k], items[k]), "an exclusion differs from its item");
-        matched = matched || name_matches_pattern(name, items[k]);
+        const bool long_item = dos_long_names && is_long_name_pattern(items[k]);  // valid, so it fits
+        require(same_text(search_settings.exclusions.items[k], items[k].first(filespec_length)),
+                "an exclusion differs from its item");
+        if (long_item) {
+            require(same_text(long_exclusions.patterns[k], items[k]), "a long exclusion is not kept whole");
+            long_matched = long_matched || long_name_matches(long_name, items[k]);
+        } else {
+            matched = matched || name_matches_pattern(name, items[k]);
+        }
     }
     require(name_is_excluded(name) == matched, "a name excluded by no pattern, or kept despite one");
+    require(long_name_is_excluded(entry) == long_matched, "a long name excluded by no pattern, or kept despite one");
     return 0;
 }

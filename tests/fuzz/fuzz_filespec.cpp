@@ -4,7 +4,9 @@
 // "*" and "*.*" match every name a directory can hold (none holds a "*",
 // which the match would take as a character before it takes it as a
 // wildcard), and a name (cut to 12 characters) matches itself as a pattern,
-// in any case.
+// in any case. The match of long names says what a table of every pair of
+// places says (the pattern's first j characters against the name's first i),
+// for names of any length.
 //
 // Input: the first byte splits the rest into the name and the pattern.
 #include "fuzz_support.h"
@@ -12,6 +14,26 @@
 #include "support/strings.h"
 
 using fuzz::require;
+
+static unsigned char folded(unsigned char c) { return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c; }
+
+// The long-name match by a table: at[i][j] when the name's first i
+// characters match the pattern's first j.
+static bool long_match_by_table(text_view name, text_view pattern)
+{
+    static bool at[256][256];
+    at[0][0] = true;
+    for (uint16_t j = 1; j <= pattern.length; ++j) at[0][j] = at[0][j - 1] && pattern[j - 1] == '*';
+    for (uint16_t i = 1; i <= name.length; ++i) {
+        at[i][0] = false;
+        for (uint16_t j = 1; j <= pattern.length; ++j) {
+            const unsigned char p = pattern[j - 1];
+            at[i][j] = p == '*' ? at[i][j - 1] || at[i - 1][j]
+                                : at[i - 1][j - 1] && (p == '?' || folded(p) == folded(name[i - 1]));
+        }
+    }
+    return !name.empty() && at[name.length][pattern.length];
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -37,5 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     upcase_ascii(name, upper);
     require(name_matches_pattern(upper, upper), "an upper-case name does not match itself");
     require(name_matches_pattern(upper, name), "a name does not match its own upper-case form");
+    require(long_name_matches(name, pattern) == long_match_by_table(name, pattern),
+            "the long-name match disagrees with the table");
     return 0;
 }

@@ -461,7 +461,7 @@ TEST_F(SearchFilters, ExclusionListIntoItsPatterns)
     for (const auto& c : cases) {
         exclusion_list list{};
         text<79> refused;
-        EXPECT_TRUE(parse_exclusions(view_of(c.text), list, refused)) << c.text;
+        EXPECT_TRUE(parse_exclusions(view_of(c.text), list, nullptr, refused)) << c.text;
         ASSERT_EQ(list.count, c.patterns.size()) << c.text;
         for (size_t i = 0; i < c.patterns.size(); ++i) EXPECT_EQ(str(list.items[i]), c.patterns[i]) << c.text;
     }
@@ -470,7 +470,7 @@ TEST_F(SearchFilters, ExclusionListIntoItsPatterns)
 TEST_F(SearchFilters, ExclusionsMatchAsFilespecsDo)
 {
     text<79> refused;
-    ASSERT_TRUE(parse_exclusions("*.BAK;TEMP;?.C"_v, search_settings.exclusions, refused));
+    ASSERT_TRUE(parse_exclusions("*.BAK;TEMP;?.C"_v, search_settings.exclusions, nullptr, refused));
     for (const char* name : {"A.BAK", "TEMP", "TEMP.TXT", "X.C"}) EXPECT_TRUE(name_is_excluded(view_of(name))) << name;
     for (const char* name : {"A.BA", "TEMPS", "XY.C", "BAK"}) EXPECT_FALSE(name_is_excluded(view_of(name))) << name;
 }
@@ -483,7 +483,7 @@ TEST_F(SearchFilters, ExclusionListErrorsAreRefusedWithTheirMessage)
         {"1;2;3;4;5;6;7;8;9", "More than 8 filespecs in -v option"},
         {"*.BAK;C:*.TMP", "Drive or directory in -v option: C:*.TMP"},
         {"TEMP\\*.*", "Drive or directory in -v option: TEMP\\*.*"},
-        {"ABCDEFGHI.TXT", "Filespec too long in -v option: ABCDEFGHI.TXT"},
+        {"ABCDEFGHI.TXT", "Filespec too long in -v option: ABCDEFGHI.TXT"},  // no long items kept
     };
     for (const auto& c : cases) {
         // A list refused, even after eight good items, leaves the one
@@ -492,11 +492,23 @@ TEST_F(SearchFilters, ExclusionListErrorsAreRefusedWithTheirMessage)
         list.count = 1;
         list.items[0].assign("OLD"_v);
         text<79> message;
-        EXPECT_FALSE(parse_exclusions(view_of(c.text), list, message)) << c.text;
+        EXPECT_FALSE(parse_exclusions(view_of(c.text), list, nullptr, message)) << c.text;
         EXPECT_EQ(str(message), c.message) << c.text;
         EXPECT_EQ(list.count, 1) << c.text;
         EXPECT_EQ(str(list.items[0]), "OLD") << c.text;
     }
+    // An item no 8.3 name could fill is too long where names are DOS's, and
+    // a long name's pattern, kept whole, where they are longer.
+    search_settings = search_option_values{};
+    text<79> message;
+    EXPECT_EQ(parse_exclusions("ABCDEFGHI.TXT"_v, search_settings.exclusions, &long_exclusions, message),
+              dos_long_names);
+    if (dos_long_names) {
+        EXPECT_EQ(str(long_exclusions.patterns[0]), "ABCDEFGHI.TXT");
+    } else {
+        EXPECT_EQ(str(message), "Filespec too long in -v option: ABCDEFGHI.TXT");
+    }
+    long_exclusions.present = 0;
 }
 
 }  // namespace

@@ -152,6 +152,50 @@ TEST(SearchNameMatch, ShortcutsAgreeWithTheStepwiseMatch)
                 << "pattern \"" << pattern << "\" name \"" << name << "\"";
 }
 
+// Which patterns are a long name's: any that no 8.3 name could fill, never
+// one that holds a directory or a drive.
+TEST(SearchLongNames, WhichPatternsAreLong)
+{
+    const struct {
+        const char* pattern;
+        bool is_long;
+        bool names_a_place;
+    } cases[] = {
+        {"*.*", false, false},          {"*.TXT", false, false},      {"ABCDEFGH.TXT", false, false},
+        {"*", false, false},            {".", false, false},          {"..", false, false},
+        {"*.html", true, false},        {"*.tar.gz", true, false},    {"node_modules", true, false},
+        {".git", true, false},          {".*", true, false},          {"ABCDEFGHI", true, false},
+        {"read*me.markdown", true, false}, {"SRC\\*.C", false, true}, {"C:*.TXT", false, true},
+        {"C:\\x\\long-name.html", false, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(is_long_name_pattern(view_of(c.pattern)), c.is_long) << c.pattern;
+        EXPECT_EQ(pattern_names_a_place(view_of(c.pattern)), c.names_a_place) << c.pattern;
+    }
+}
+
+TEST(SearchLongNames, TableOfLongMatches)
+{
+    const name_case cases[] = {
+        // The whole name, without regard to case; "*" runs over dots.
+        {"*.html", "index.html", true},      {"*.HTML", "Index.Html", true},   {"*.html", "index.htm", false},
+        {"*.html", "index.html.orig", false}, {"*.tar.gz", "a.b.tar.gz", true}, {"*.tar.gz", "a.tgz", false},
+        {"node_modules", "node_modules", true}, {"node_modules", "node_modules.old", false},
+        {".git", ".git", true},              {".git", ".github", false},       {".*", ".bashrc", true},
+        {".*", "bashrc", false},             {"*", "anything.at.all", true},   {"**.md", "a.md", true},
+        // "?" is one character, never none.
+        {"report-20??.pdf", "report-2024.pdf", true}, {"report-20??.pdf", "report-202.pdf", false},
+        // Backtracking: a "*" gives characters back until the rest fits.
+        {"*a*b*c.txt.bak", "xaxbxbcc.txt.bak", true}, {"*ab*ab.long", "abab.long", true},
+        {"*ab*ab.long", "ab.long", false},
+        // An entry without a long name (a label, "." or "..") matches nothing.
+        {"*", "", false},
+    };
+    for (const name_case& c : cases)
+        EXPECT_EQ(long_name_matches(view_of(c.name), view_of(c.pattern)), c.matches)
+            << "pattern \"" << c.pattern << "\" name \"" << c.name << "\"";
+}
+
 // entry_is_hit where nothing may end the run.
 bool is_hit(const dir_entry& e, text_view directory)
 {
@@ -184,6 +228,8 @@ protected:
     {
         log_file = channel{};
         search_settings = search_option_values{};
+        long_filespecs.present = 0;
+        long_exclusions.present = 0;
     }
     void set_filespecs(std::initializer_list<const char*> patterns)
     {
@@ -209,6 +255,51 @@ TEST_F(SearchHitChain, KeyboardCheckDoesNotChangeTheResult)
     EXPECT_TRUE(is_hit(make_entry("README.TXT", attr_archive, 1, 0), "C:\\"_v));
     EXPECT_FALSE(is_hit(make_entry("README", attr_archive, 1, 0), "C:\\"_v));
     EXPECT_FALSE(skip_requested);
+}
+
+// A long filespec names an entry by its long name alone, an 8.3 one by its
+// DOS name alone, each in its own place of the list.
+TEST_F(SearchHitChain, LongFilespecsNameEntriesByTheirLongName)
+{
+    dir_entry page = make_entry("INDE~BZ3.HTM", attr_archive, 10, 0);
+    page.long_name = "index.html"_v;
+    dir_entry note = make_entry("NOTE.TXT", attr_archive, 10, 0);
+    note.long_name = "note.txt"_v;
+    const char* const filespecs[] = {"*.html", "*.TXT"};
+    search_settings.filespec_count = 2;
+    for (uint8_t k = 0; k < 2; ++k) {
+        search_settings.filespecs[k].assign(view_of(filespecs[k]));
+        keep_long_pattern(long_filespecs, k, view_of(filespecs[k]));
+    }
+    EXPECT_EQ(long_filespecs.present, 1u);
+    EXPECT_TRUE(is_hit(page, "C:\\"_v));
+    EXPECT_TRUE(is_hit(note, "C:\\"_v));
+    // The cut form "*.htm" of the long one must not name the alias.
+    dir_entry other = make_entry("OTHER.HTM", attr_archive, 10, 0);
+    other.long_name = "other.htm"_v;
+    EXPECT_FALSE(is_hit(other, "C:\\"_v));
+
+    // The same for exclusions: .git and node_modules by their host names.
+    text<79> refused;
+    ASSERT_TRUE(parse_exclusions(".git; node_modules ;*.BAK"_v, search_settings.exclusions, &long_exclusions, refused));
+    dir_entry git = make_entry("GIT~POW", attr_directory, 0, 0);
+    git.long_name = ".git"_v;
+    dir_entry modules = make_entry("NODE~57H", attr_directory, 0, 0);
+    modules.long_name = "node_modules"_v;
+    dir_entry kept = make_entry("GITHUB~1", attr_directory, 0, 0);
+    kept.long_name = ".github"_v;
+    EXPECT_TRUE(long_name_is_excluded(git));
+    EXPECT_TRUE(long_name_is_excluded(modules));
+    EXPECT_FALSE(long_name_is_excluded(kept));
+    EXPECT_TRUE(name_is_excluded("OLD.BAK"_v));
+    EXPECT_FALSE(long_name_is_excluded(make_entry("OLD.BAK", attr_archive, 0, 0)));
+    // A long item names no DOS name by its cut form, which under the DOS
+    // rule would take ABCDEFGH ("?" meeting the dot).
+    ASSERT_TRUE(name_matches_pattern("ABCDEFGH"_v, "ABCDEFGH?IJ"_v));
+    ASSERT_TRUE(parse_exclusions("ABCDEFGH?IJ"_v, search_settings.exclusions, &long_exclusions, refused));
+    EXPECT_FALSE(name_is_excluded("ABCDEFGH"_v));
+    // An item too long for 8.3 that is no long name's pattern is still refused.
+    EXPECT_FALSE(parse_exclusions("C:\\A\\node_modules"_v, search_settings.exclusions, &long_exclusions, refused));
 }
 
 TEST_F(SearchHitChain, AnyFilespecInOrderMakesAHit)

@@ -30,7 +30,7 @@ struct walk_case {
     const char* output;                  // standard output, whole
     std::vector<const char*> logged;     // lines the log holds
     std::vector<const char*> not_logged;
-    const char* screen;                  // the screen holds this; "" for nothing at all
+    const char* screen;                  // the screen holds this; "" for nothing at all, "{root}" C:'s host directory
 };
 
 // C:\SUB\B.TXT and C:\A.TXT hold the needle. The host delivers a
@@ -53,7 +53,7 @@ const walk_case walk_cases[] = {
      0, "C:\\SUB\\B.TXT\r\nC:\\A.TXT\r\n",
      {"Error - Procedure: filescan_contents  Code: 5 \"Cannot open: C:\\SUB for contents. \""},
      {},
-     ""},
+     dos_describes_file_failures ? "koz: {root}/SUB: Is a directory\r\n" : ""},
 };
 
 // A root's label on both kinds of DOS: the walk's find of every entry (FFh)
@@ -182,7 +182,9 @@ TEST_F(SearchWalk, AStepThatEndsTheRunEndsTheWalkAtOnce)
         const std::string log(log_buffer, log_file.used);
         for (const char* line : c.logged) EXPECT_NE(log.find(std::string(line) + "\r\n"), std::string::npos) << log;
         for (const char* text : c.not_logged) EXPECT_EQ(log.find(text), std::string::npos) << log;
-        EXPECT_EQ(std::string(screen_buffer, screen_output.used), c.screen);
+        std::string screen = c.screen;  // "{root}" stands for the host directory of C:
+        if (const size_t at = screen.find("{root}"); at != std::string::npos) screen.replace(at, 6, root);
+        EXPECT_EQ(std::string(screen_buffer, screen_output.used), screen);
     }
 }
 
@@ -196,7 +198,7 @@ TEST_F(SearchWalk, ARootsLabelIsAnEntryOnBothKindsOfDos)
             search_settings.filespecs[0].assign(view_of(c.filespec));
             text<79> refused;
             if (*c.exclusion) {
-                ASSERT_TRUE(parse_exclusions(view_of(c.exclusion), search_settings.exclusions, refused));
+                ASSERT_TRUE(parse_exclusions(view_of(c.exclusion), search_settings.exclusions, &long_exclusions, refused));
             }
             host_record_finds(true);
             recurs_dir_search(view_of(c.start));

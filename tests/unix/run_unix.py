@@ -222,8 +222,12 @@ def check_key_read_never_waits(koz, base):
     drive = base / "c"
     (drive / "WORK").mkdir(parents=True)
     mid = drive / "WORK" / "MID.DAT"
+    # Long enough to change the mode while it is scanned: bytes written, since
+    # a scan passes over a sparse file's holes at once.
     with open(mid, "wb") as f:
-        f.truncate(2 << 30)  # long enough to change the mode while it is scanned
+        chunk = b"x" * (1 << 20)
+        for _ in range(512):
+            f.write(chunk)
     for name in ("Z1.DAT", "Z2.DAT"):
         (drive / "WORK" / name).write_bytes(b"needle")
     master, slave = new_terminal()
@@ -374,21 +378,26 @@ def check_screen_is_standard_error(koz, base):
         out.unlink()
 
 
-def sparse_tree(base):
+def endless_tree(base):
+    """A file whose contents scan takes minutes: a link to the scanning
+    process's own page map, a regular file of 256 GiB that is made as it is
+    read (a sparse file's holes would be passed over at once)."""
     drive = base / "c"
     (drive / "WORK").mkdir(parents=True)
-    big = drive / "WORK" / "BIG.DAT"
-    with open(big, "wb") as f:
-        f.truncate(1 << 40)  # 1 TiB of holes: minutes to read through
-    return drive, big
+    (drive / "WORK" / "BIG.DAT").symlink_to("/proc/self/pagemap")
+    return drive
+
+
+def holds_own_page_map(pid):
+    return holds_open(pid, Path(f"/proc/{pid}/pagemap"))
 
 
 def check_scan_ended_by(how):
     def check(koz, base):
-        """A contents scan of a huge sparse file is cut short: SIGTERM and
+        """A contents scan of a huge file is cut short: SIGTERM and
         Ctrl-C end the run through the halt (the log closed whole) and then
         by the signal itself (a shell sees 143 or 130); ESC halts with 1."""
-        drive, big = sparse_tree(base)
+        drive = endless_tree(base)
         master, slave = new_terminal()
         before = termios.tcgetattr(slave)
         log = drive / "RUN.LOG"
@@ -398,7 +407,7 @@ def check_scan_ended_by(how):
                                  preexec_fn=become_session_leader_on(slave))
         drain = Drain(master)
         try:
-            wait_for(lambda: (drain.pump(), holds_open(p.pid, big))[1], "koz opens BIG.DAT for its contents")
+            wait_for(lambda: (drain.pump(), holds_own_page_map(p.pid))[1], "koz opens BIG.DAT for its contents")
             if how == "SIGTERM":
                 p.send_signal(signal.SIGTERM)
             else:
@@ -567,6 +576,48 @@ def check_kozpath(koz, base, kozpath):
     expect(p.returncode == 2 and b"Usage: kozpath" in p.stderr, "kozpath without arguments gives no usage")
 
 
+def check_outside_every_drive(koz, base, kozpath):
+    """From a working directory on no mapped drive, a start path and a
+    kozpath argument with a drive and a root work; what needs the current
+    directory is refused, saying so."""
+    drive = base / "c"
+    (drive / "WORK").mkdir(parents=True)
+    (drive / "WORK" / "A.TXT").write_bytes(b"a")
+    outside = base / "elsewhere"
+    outside.mkdir()
+    env = environment(drive)
+
+    def run(*args):
+        return subprocess.run([str(koz), *args], cwd=outside, env=env, stdin=subprocess.DEVNULL,
+                              capture_output=True, timeout=TIMEOUT)
+    p = run("*.TXT", "/T1", "/O0", "/P=C:\\WORK")
+    expect(p.returncode == 0 and p.stdout == b"C:\\WORK\\A.TXT\n", f"/P=C:\\WORK: {p.returncode}, {p.stdout!r}, {p.stderr!r}")
+    p = run("*.TXT", "/T3", "/O0")
+    expect(p.returncode == 0 and p.stdout == b"C:\\WORK\\A.TXT\n", f"/T3: {p.returncode}, {p.stdout!r}, {p.stderr!r}")
+    for args in (["*.TXT"], ["*.TXT", "/P=WORK"]):
+        p = run(*args)
+        expect(p.returncode == 1 and p.stdout == b"" and b"lies on no drive" in p.stderr,
+               f"{args} outside every drive: {p.returncode}, {p.stdout!r}, {p.stderr!r}")
+    p = subprocess.run([str(kozpath), "C:\\WORK\\A.TXT", "A.TXT"], cwd=outside, env=env, capture_output=True,
+                       timeout=TIMEOUT)
+    expect(p.returncode == 1 and p.stdout == f"{drive / 'WORK' / 'A.TXT'}\n".encode() and
+           b"A.TXT: no drive given" in p.stderr, f"kozpath outside every drive: {p.returncode}, {p.stdout!r}, {p.stderr!r}")
+
+
+def check_drive_of_no_directory(koz, base):
+    """A drive variable that names no directory is warned of on the screen;
+    the search of every drive goes on without it."""
+    drive = base / "c"
+    drive.mkdir()
+    (drive / "A.TXT").write_bytes(b"a")
+    env = environment(drive, KOZ_DRIVE_D=str(base / "gone"))
+    p = subprocess.run([str(koz), "*.TXT", "/T3", "/O0"], cwd=drive, env=env, stdin=subprocess.DEVNULL,
+                       capture_output=True, timeout=TIMEOUT)
+    warning = f"koz: warning: KOZ_DRIVE_D={base / 'gone'} names no directory\n".encode()
+    expect(p.returncode == 0 and p.stdout == b"C:\\A.TXT\n" and warning in p.stderr,
+           f"a drive of no directory: {p.returncode}, {p.stdout!r}, {p.stderr!r}")
+
+
 def run_recipe(koz, kozpath, drive, command, **more):
     """A command line as a user types it in sh, in C:\\WORK, with koz and
     kozpath on the PATH."""
@@ -645,11 +696,13 @@ CHECKS = {
     "a read-only block is not written": check_read_only_block,
     "the block keeps its owner": check_block_keeps_owner,
     "kozpath": check_kozpath,
+    "a working directory outside every drive": check_outside_every_drive,
+    "a drive variable that names no directory": check_drive_of_no_directory,
     "aliases stay with their files while hits are removed": check_aliases_stay_while_hits_are_removed,
     "no shell text in a hit": check_no_shell_text_in_hits,
 }
 # The checks that run kozpath too.
-WITH_KOZPATH = {check_kozpath, check_aliases_stay_while_hits_are_removed, check_no_shell_text_in_hits}
+WITH_KOZPATH = {check_kozpath, check_outside_every_drive, check_aliases_stay_while_hits_are_removed, check_no_shell_text_in_hits}
 
 
 def main():

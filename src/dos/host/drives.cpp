@@ -1,6 +1,7 @@
 // Drives over host directories: the map read from KOZ_DRIVE_A to KOZ_DRIVE_Z,
 // the current drive and directory taken from the working directory, and DOS
 // paths taken apart (dircache.cpp resolves them to host directories).
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -56,9 +57,28 @@ static bool lies_on(const std::string& dir, const std::string& root)
     return dir.compare(0, root.size(), root) == 0 && (dir.size() == root.size() || dir[root.size()] == '/');
 }
 
+// A working directory without a DOS path: the process stands on no drive, so
+// only a path with a drive names anything; the first mapped drive from C on
+// (else from A) is the current one, at its root, for the services that must
+// name one.
+static void place_outside_every_drive(const std::string& why)
+{
+    host_config.working_directory_on_drive = false;
+    host_config.working_directory_problem = why;
+    host_config.current_parts.clear();
+    host_config.current_drive = 2;
+    for (uint8_t k = 0; k < host_drive_count; ++k) {
+        const uint8_t d = static_cast<uint8_t>((k + 2) % host_drive_count);
+        if (host_config.drive_root[d].empty()) continue;
+        host_config.current_drive = d;
+        break;
+    }
+}
+
 bool host_load_configuration(std::string& problem)
 {
     forget_all_searches();
+    host_config.working_directory_on_drive = false;
     directories_changed(any_directory);
     host_config.loaded = true;
     host_config.current_parts.clear();
@@ -87,6 +107,8 @@ bool host_load_configuration(std::string& problem)
         problem = "the working directory cannot be read";
         return false;
     }
+    host_config.working_directory_on_drive = true;
+    host_config.working_directory_problem.clear();
     int best = -1;
     for (uint8_t d = 0; d < host_drive_count; ++d) {
         const std::string& root = host_config.drive_root[d];
@@ -94,8 +116,8 @@ bool host_load_configuration(std::string& problem)
         if (best < 0 || root.size() > host_config.drive_root[best].size()) best = d;
     }
     if (best < 0) {
-        problem = "the working directory " + cwd + " lies on no drive (KOZ_DRIVE_A to KOZ_DRIVE_Z map drives)";
-        return false;
+        place_outside_every_drive("the working directory " + cwd + " lies on no drive (KOZ_DRIVE_A to KOZ_DRIVE_Z map drives)");
+        return true;
     }
     host_config.current_drive = static_cast<uint8_t>(best);
 
@@ -115,18 +137,29 @@ bool host_load_configuration(std::string& problem)
             for (const host_entry& e : listing->entries)
                 if (e.host_name == host_name) found = &e;
         if (!found) {
-            problem = "the working directory " + cwd + " cannot be named as a DOS path";
-            return false;
+            place_outside_every_drive("the working directory " + cwd + " cannot be named as a DOS path");
+            return true;
         }
         host_config.current_parts.push_back(found->dos_name);
         dos_length = static_cast<uint16_t>(dos_length + found->dos_name.size() + 1);
         host_dir = host_join(host_dir, host_name);
     }
-    if (dos_length > 255) {
-        problem = "the working directory " + cwd + " is too deep for a DOS path of 255 characters";
-        return false;
-    }
+    if (dos_length > 255)
+        place_outside_every_drive("the working directory " + cwd + " is too deep for a DOS path of 255 characters");
     return true;
+}
+
+std::vector<std::string> missing_drive_roots()
+{
+    host_ensure_configuration();
+    std::vector<std::string> missing;
+    for (uint8_t d = 0; d < host_drive_count; ++d) {
+        const std::string& root = host_config.drive_root[d];
+        struct stat st;
+        if (root.empty() || (stat(root.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) continue;
+        missing.push_back(std::string("KOZ_DRIVE_") + static_cast<char>('A' + d) + "=" + root);
+    }
+    return missing;
 }
 
 // A field of mountinfo with its octal escapes (\040 for a blank) undone.
@@ -212,7 +245,10 @@ uint8_t parse_dos_path(text_view path, dos_path& out)
     if (path.length > 255) return dos_error_path_not_found;
     text_view rest = path;
     out.drive = host_config.current_drive;
-    if (path.length >= 2 && path[1] == ':') {
+    const bool drive_given = path.length >= 2 && path[1] == ':';
+    // Without a current directory, a path without a drive names nothing.
+    if (!drive_given && !host_config.working_directory_on_drive) return dos_error_path_not_found;
+    if (drive_given) {
         unsigned char letter = path[0];
         if (letter >= 'a' && letter <= 'z') letter = static_cast<unsigned char>(letter - 32);
         if (letter < 'A' || letter > 'Z') return dos_error_path_not_found;
@@ -247,6 +283,19 @@ uint16_t dos_directory_length(const dos_path& path, size_t count)
     size_t length = 3;
     for (size_t i = 0; i < count && i < path.parts.size(); ++i) length += path.parts[i].size() + 1;
     return static_cast<uint16_t>(length > 0xFFFF ? 0xFFFF : length);
+}
+
+bool dos_current_directory_known()
+{
+    host_ensure_configuration();
+    return host_config.working_directory_on_drive;
+}
+
+bool dos_drive_mapped(char letter)
+{
+    host_ensure_configuration();
+    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 32);
+    return letter >= 'A' && letter <= 'Z' && !host_config.drive_root[letter - 'A'].empty();
 }
 
 uint8_t dos_current_drive()

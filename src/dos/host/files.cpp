@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <string>
 
 #include "dos/host/dircache.h"
 #include "dos/host/faults.h"
@@ -104,8 +106,30 @@ static int open_entry(const std::string& host_dir, int directory_fd, const host_
     return open(host_join(host_dir, entry.host_name).c_str(), flags);
 }
 
+static int last_file_errno;  // of the last failed dos_open_read or dos_read, 0 for none
+
+void dos_describe_file_failure(text_view name, uint8_t error, text_ref out)
+{
+    std::string path;
+    if (host_path_of(name, path) != dos_ok) path.assign(name.chars, name.length);
+    std::string line = path + ": ";
+    if (last_file_errno != 0)
+        line += std::strerror(last_file_errno);
+    else
+        line += "DOS error " + std::to_string(error);
+    out.assign(text_view(line.data(), static_cast<uint16_t>(line.size() < 255 ? line.size() : 255)));
+}
+
+// The DOS error of a failed call, its errno kept for dos_describe_file_failure.
+static uint8_t file_failure(int host_errno)
+{
+    last_file_errno = host_errno;
+    return dos_error_of(host_errno);
+}
+
 uint8_t dos_open_read(text_view name, uint16_t& handle)
 {
+    last_file_errno = 0;
     handle = 0;
     if (uint8_t fault; fault_fires(fault_open, fault)) return fault;
     // The entry just delivered (the walk opens each file it scans) costs one
@@ -145,7 +169,7 @@ uint8_t dos_open_read(text_view name, uint16_t& handle)
     // Opened without waiting, so that a FIFO without a writer does not hold
     // the run; a regular file reads the same either way.
     const int fd = open_entry(*host_dir, directory_fd, *entry, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return dos_error_of(errno);
+    if (fd < 0) return file_failure(errno);
     if (entry->kind == kind_regular) {
         // The directory said what it is: a contents scan over a tree of files
         // costs no status call per file.
@@ -161,6 +185,7 @@ uint8_t dos_open_read(text_view name, uint16_t& handle)
     }
     if (S_ISDIR(st.st_mode)) {
         close(fd);
+        last_file_errno = EISDIR;
         return dos_error_access_denied;
     }
     set_handle_kind(fd, S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? handle_device : handle_file);
@@ -168,21 +193,79 @@ uint8_t dos_open_read(text_view name, uint16_t& handle)
     return dos_ok;
 }
 
+// The handles whose holes are passed over (dos_pass_holes), and whether the
+// last read of each gave zero bytes only, as a hole does.
+enum hole_state : uint8_t { holes_read, holes_passed, holes_passed_after_zeros };
+static std::vector<uint8_t> hole_states;
+// Zero bytes kept on either side of what a pass leaves out: more than the
+// longest text a scan seeks (127), and a whole read, so reads stay aligned.
+constexpr off_t hole_margin = 4096;
+
+static void set_hole_state(uint16_t handle, hole_state state)
+{
+    if (handle >= hole_states.size()) {
+        if (state == holes_read) return;
+        hole_states.resize(static_cast<size_t>(handle) + 1, holes_read);
+    }
+    hole_states[handle] = state;
+}
+
+static hole_state hole_state_of(uint16_t handle)
+{
+    return handle < hole_states.size() ? static_cast<hole_state>(hole_states[handle]) : holes_read;
+}
+
+void dos_pass_holes(uint16_t handle)
+{
+    if (kind_of(handle) == handle_file) set_hole_state(handle, holes_passed);
+}
+
+static bool all_zero(const void* bytes, size_t n)
+{
+    const unsigned char* p = static_cast<const unsigned char*>(bytes);
+    return n > 0 && p[0] == 0 && __builtin_memcmp(p, p + 1, n - 1) == 0;
+}
+
+// After a read of zero bytes only, the next one may stand in a hole: from
+// there to the next data (SEEK_DATA), all but hole_margin bytes are left
+// out, and a hole that ends the file ends it here (false: at its end). The
+// read before left hole_margin zero bytes in front of the place.
+static bool pass_hole(uint16_t handle)
+{
+    const off_t at = lseek(handle, 0, SEEK_CUR);
+    if (at < 0) return true;
+    const off_t data = lseek(handle, at, SEEK_DATA);
+    if (data < 0) {
+        if (errno == ENXIO) return false;
+        lseek(handle, at, SEEK_SET);
+        return true;
+    }
+    lseek(handle, data - hole_margin > at ? data - hole_margin : at, SEEK_SET);
+    return true;
+}
+
 uint8_t dos_read(uint16_t handle, void* buffer, uint16_t count, uint16_t& got)
 {
     got = 0;
+    last_file_errno = 0;
     if (uint8_t fault; fault_fires(fault_read, fault)) return fault;
     if (kind_of(handle) == handle_device) return dos_ok;
+    const hole_state holes = hole_state_of(handle);
+    if (holes == holes_passed_after_zeros && count >= hole_margin && !pass_hole(handle)) return dos_ok;
     for (;;) {
         const ssize_t n = read(handle, buffer, count);
         if (n >= 0) {
             got = static_cast<uint16_t>(n);
+            if (holes != holes_read)
+                set_hole_state(handle, n >= hole_margin && all_zero(buffer, static_cast<size_t>(n))
+                                           ? holes_passed_after_zeros
+                                           : holes_passed);
             return dos_ok;
         }
         if (errno == EINTR) continue;
         // Nothing there yet (a FIFO, a terminal): the end of the file.
         if (errno == EAGAIN || errno == EWOULDBLOCK) return dos_ok;
-        return dos_error_of(errno);
+        return file_failure(errno);
     }
 }
 
@@ -315,6 +398,7 @@ uint8_t dos_write(uint16_t handle, const void* bytes, uint16_t count)
 uint8_t dos_close(uint16_t handle)
 {
     set_handle_kind(handle, handle_unknown);
+    set_hole_state(handle, holes_read);
     // Linux releases the descriptor even when close is interrupted.
     if (close(handle) != 0 && errno != EINTR) return dos_error_of(errno);
     return dos_ok;

@@ -149,6 +149,7 @@ struct search_slot {
     uint8_t drive;
     int directory_fd;  // of the listing's directory, 0 when none is kept open
     std::string directory_text;  // as find first was given it
+    std::string long_name;  // the code page form of the host name delivered last, when it differs
 };
 
 search_slot slots[search_slot_count];
@@ -236,6 +237,22 @@ bool details_asked(const find_request& request, const std::string& dos_name)
     return false;
 }
 
+// The long name of an entry: its host name, read in the code page as typed
+// names are when it holds bytes of 128 or more (so that "résumé*" typed in
+// UTF-8 names it), else as it is; kept in the slot while it is delivered.
+text_view long_name_of(search_slot& s, const host_entry& e)
+{
+    const std::string& host = e.host_name;
+    const std::string* shown = &host;
+    for (const char c : host) {
+        if (static_cast<unsigned char>(c) < 128) continue;
+        if (code_page_characters(host, s.long_name)) shown = &s.long_name;
+        break;
+    }
+    const size_t length = shown->size() < 0xFFFF ? shown->size() : 0xFFFF;
+    return text_view(shown->data(), static_cast<uint16_t>(length));
+}
+
 // Fills r.entry from the entry at position and returns true when the slot's
 // mask and pattern let it through. An entry whose full DOS path passes 255
 // characters is delivered too, so that the walk knows of it (it leaves such a
@@ -246,7 +263,7 @@ bool details_asked(const find_request& request, const std::string& dos_name)
 // directory itself tells its kind, so every attribute bit but read-only is
 // known without it. A symbolic link is the exception: only its target tells
 // what it is. An entry whose status can no longer be read is not delivered.
-bool deliver(const search_slot& s, uint8_t index, uint32_t position, search_record& r)
+bool deliver(search_slot& s, uint8_t index, uint32_t position, search_record& r)
 {
     const uint32_t label_count = s.is_root ? 1 : 0;
     char fcb[11];
@@ -311,6 +328,7 @@ bool deliver(const search_slot& s, uint8_t index, uint32_t position, search_reco
         }
     }
     set_name(r.entry, e.dos_name);
+    r.entry.long_name = long_name_of(s, e);
     last_delivery = delivery_note{index, s.generation, &e};
     return true;
 }

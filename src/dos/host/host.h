@@ -25,6 +25,12 @@ struct host_configuration {
     std::string drive_root[host_drive_count];  // host directory of each drive, empty: no such drive
     uint8_t current_drive;                     // 0 for A
     std::vector<std::string> current_parts;    // DOS names below the current drive's root
+    // False when the working directory has no DOS path (it lies on no mapped
+    // drive, or cannot be named so): then current_drive is the first mapped
+    // one from C on, its current directory is its root, and a path without
+    // a drive names nothing.
+    bool working_directory_on_drive;
+    std::string working_directory_problem;     // why it has none, for a message
     // The mount points of the kernel's pseudo file systems (proc, sysfs and
     // the like) when C: is "/" by default, as parent directory and name:
     // they hold no file a user searches, and never end (/proc/*/pagemap).
@@ -34,9 +40,13 @@ extern host_configuration host_config;
 
 // Reads the drive map (KOZ_DRIVE_A to KOZ_DRIVE_Z, C: as "/" when none is
 // set) and places the working directory on it. Every cache of the layer is
-// dropped. False, with a message in problem, when the working directory lies
-// on no mapped drive or cannot be named in DOS terms.
+// dropped. A working directory that lies on no mapped drive or cannot be
+// named in DOS terms leaves working_directory_on_drive false: paths with a
+// drive still name what they name. False, with a message in problem, when
+// the working directory cannot be read.
 bool host_load_configuration(std::string& problem);
+// The drive variables that name no directory, as "KOZ_DRIVE_D=/gone" each.
+std::vector<std::string> missing_drive_roots();
 // Loads the configuration on first use; a failure leaves no drive mapped.
 void host_ensure_configuration();
 // True when a hidden mount point lies in host_dir; then host_hidden_mount

@@ -43,6 +43,12 @@ int main(int argc, char** argv)
         std::string host_path;
         const uint8_t error = length > 255 ? dos_error_path_not_found
                                            : host_path_of(text_view(argv[i], static_cast<uint16_t>(length)), host_path);
+        if (error != dos_ok && !host_config.working_directory_on_drive && !(length >= 2 && argv[i][1] == ':')) {
+            say(2, std::string("kozpath: ") + argv[i] + ": no drive given, and " +
+                       host_config.working_directory_problem + "\n");
+            status = 1;
+            continue;
+        }
         if (error != dos_ok) {
             say(2, std::string("kozpath: ") + argv[i] + ": path not found\n");
             status = 1;

@@ -11,11 +11,17 @@
 #include "dos/host/host.h"
 #include "driver/entry.h"
 
-static int refuse(const std::string& message)
+// A line on standard error, where the screen is, as a Unix tool writes it.
+static void say(const std::string& message)
 {
     const std::string line = "koz: " + message + "\n";
     ssize_t ignored = write(2, line.data(), line.size());
     (void)ignored;
+}
+
+static int refuse(const std::string& message)
+{
+    say(message);
     return 1;
 }
 
@@ -52,6 +58,10 @@ int main(int argc, char** argv)
         return refuse("the command line is longer than the 127 characters DOS passes to a program");
     std::string problem;
     if (!host_load_configuration(problem)) return refuse(problem);
+    // A drive whose directory is missing is searched as an empty one: the
+    // user is told, as a misspelt variable must not look like "nothing found".
+    for (const std::string& missing : missing_drive_roots())
+        say("warning: " + missing + " names no directory");
     host_set_command_tail(tail);
     // A closed pipe makes a write fail instead of ending the process, so the
     // run ends in order (dos_write) with its log closed.

@@ -17,6 +17,7 @@
 #include "dos/host/host.h"
 #include "dos/host/host_test_hooks.h"
 #include "mapped_tree.h"
+#include "search/search.h"
 #include "text_helpers.h"
 
 namespace {
@@ -291,10 +292,20 @@ TEST_F(HostTree, CurrentDriveIsTheLongestMappedPrefix)
     EXPECT_EQ(dos_current_directory(3, current), dos_ok);  // C: stays at its root
     EXPECT_EQ(string_of(current), "");
 
+    // Outside every mapped drive the process stands in no directory: paths
+    // with a drive and a root still name their places, others nothing.
     ASSERT_EQ(chdir("/"), 0);
     std::string problem;
-    EXPECT_FALSE(host_reload_configuration(problem));
-    EXPECT_FALSE(problem.empty());
+    EXPECT_TRUE(host_reload_configuration(problem));
+    EXPECT_FALSE(dos_current_directory_known());
+    EXPECT_EQ(dos_current_drive(), 2);
+    EXPECT_EQ(dos_current_directory(0, current), dos_ok);
+    EXPECT_EQ(string_of(current), "");
+    search_record r;
+    EXPECT_EQ(dos_find_first("D:\\"_v, "SRC"_v, 0x10, find_names_only, r), dos_ok);
+    EXPECT_EQ(dos_find_first(text_view(), "SRC"_v, 0x10, find_names_only, r), dos_error_path_not_found);
+    EXPECT_TRUE(dos_drive_mapped('d'));
+    EXPECT_FALSE(dos_drive_mapped('Q'));
 }
 
 TEST_F(HostTree, AttributesDatesAndSizes)
@@ -753,6 +764,46 @@ TEST_F(HostTree, FilesOpenedReadAndCreatedByDosName)
         {"C:\\DOCS\\FIFO", dos_error_access_denied},  // no reader: refused, not waited for
     };
     for (const auto& r : not_created) EXPECT_EQ(dos_create(view_of(r.name), handle), r.error) << r.name;
+}
+
+// A file of 4 KiB of data ending in "xa", a hole of 64 MiB, then "b": a
+// read that passes the hole leaves out its middle, never its sides, so the
+// text "ab" is not in it and "b" is.
+TEST_F(HostTree, HolesArePassedNeverJoined)
+{
+    const off_t hole = off_t{64} << 20;
+    {
+        const int fd = open(at("S.DAT").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        const std::string head = std::string(4094, '.') + "xa";
+        ASSERT_EQ(write(fd, head.data(), head.size()), static_cast<ssize_t>(head.size()));
+        ASSERT_EQ(pwrite(fd, "b", 1, 4096 + hole), 1);
+        close(fd);
+    }
+    struct stat st;
+    ASSERT_EQ(stat(at("S.DAT").c_str(), &st), 0);
+    if (st.st_blocks * 512 > hole) GTEST_SKIP() << "the file system keeps no holes";
+
+    uint16_t handle = 0;
+    ASSERT_EQ(dos_open_read("C:\\S.DAT"_v, handle), dos_ok);
+    dos_pass_holes(handle);
+    std::string delivered;
+    static char buffer[4096];
+    for (uint16_t got = 1; got != 0;) {
+        ASSERT_EQ(dos_read(handle, buffer, sizeof buffer, got), dos_ok);
+        delivered.append(buffer, got);
+    }
+    EXPECT_EQ(dos_close(handle), dos_ok);
+    const size_t a = delivered.find('a');
+    const size_t b = delivered.find('b');
+    ASSERT_NE(b, std::string::npos);
+    EXPECT_GE(b - a - 1, 2u * 4096) << "fewer than 4096 zero bytes on a side";
+    EXPECT_LT(delivered.size(), 1u << 20) << "the hole was read, not passed";
+    EXPECT_EQ(delivered.find_first_not_of('\0', a + 1), b);
+
+    EXPECT_EQ(filescan_contents("C:\\S.DAT"_v, static_cast<file_size>(st.st_size), "ab"_v, false), entry_missed);
+    EXPECT_EQ(filescan_contents("C:\\S.DAT"_v, static_cast<file_size>(st.st_size), "xa"_v, false), entry_hit);
+    EXPECT_EQ(filescan_contents("C:\\S.DAT"_v, static_cast<file_size>(st.st_size), "B"_v, false), entry_hit);
 }
 
 TEST_F(HostTree, ReadOnlyFilesAreNeverCreatedOver)
