@@ -178,7 +178,7 @@ int take_directory_fd(const std::string& host_dir)
 
 // --- Places ------------------------------------------------------------------------------
 
-uint8_t resolve_directory(const dos_path& path, size_t count, std::string& host_dir)
+uint8_t resolve_directory(const parsed_path& path, size_t count, std::string& host_dir)
 {
     if (count > path.parts.size()) count = path.parts.size();
     resolved_chain& c = last_resolved;

@@ -63,7 +63,7 @@ int take_directory_fd(const std::string& host_dir);
 // them is not there. The directories resolved last are kept, one for each
 // level, so that a path that shares its first parts with the one before
 // costs a look-up only for the rest.
-uint8_t resolve_directory(const dos_path& path, size_t count, std::string& host_dir);
+uint8_t resolve_directory(const parsed_path& path, size_t count, std::string& host_dir);
 
 // A directory find first enumerates: the host directory, and the drive,
 // length of the DOS directory text (8.3 form, trailing backslash included)

@@ -236,7 +236,7 @@ void host_ensure_configuration()
 
 static bool is_separator(unsigned char c) { return c == '\\' || c == '/'; }
 
-uint8_t parse_dos_path(text_view path, dos_path& out)
+uint8_t parse_dos_path(text_view path, parsed_path& out)
 {
     host_ensure_configuration();
     out.parts.clear();
@@ -278,7 +278,7 @@ uint8_t parse_dos_path(text_view path, dos_path& out)
     return dos_ok;
 }
 
-uint16_t dos_directory_length(const dos_path& path, size_t count)
+uint16_t directory_text_length(const parsed_path& path, size_t count)
 {
     size_t length = 3;
     for (size_t i = 0; i < count && i < path.parts.size(); ++i) length += path.parts[i].size() + 1;

@@ -206,7 +206,7 @@ uint8_t write_back_block()
     // part of either.
     std::string temporary = file_block.path + ".XXXXXX";
     const int fd = mkstemp(temporary.data());
-    if (fd < 0) return dos_error_of(errno);
+    if (fd < 0) return error_code_of_errno(errno);
     uint8_t code = dos_ok;
     // The owner first: a change of owner clears the set-user-ID bits that
     // the mode may then give back. A block whose owner cannot be kept (it is
@@ -236,7 +236,7 @@ uint8_t write_back_block()
         unlink(temporary.c_str());
         directories_changed(block_dir);
         if (code != dos_ok) return code;
-        code = dos_error_of(e);
+        code = error_code_of_errno(e);
         return code == dos_error_read_fault ? dos_error_write_fault : code;
     }
     directories_changed(block_dir);

@@ -39,7 +39,7 @@ constexpr error_pair error_table[] = {
 };
 }  // namespace
 
-uint8_t dos_error_of(int host_errno)
+uint8_t error_code_of_errno(int host_errno)
 {
     for (const error_pair& p : error_table)
         if (p.host == host_errno) return p.dos;

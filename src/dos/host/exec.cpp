@@ -73,7 +73,7 @@ uint8_t dos_execute(text_view program, text_view tail, uint16_t& return_word)
         while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
     console_hold_for_child(false);
-    if (started != 0) return dos_error_of(started);
+    if (started != 0) return error_code_of_errno(started);
 
     // The command may have changed any directory.
     directories_changed(any_directory);

@@ -52,7 +52,7 @@ static bool is_path_separator(char c) { return c == '\\' || c == '/'; }
 
 static uint8_t find_target(text_view name, file_target& t)
 {
-    dos_path path;
+    parsed_path path;
     uint8_t error = parse_dos_path(name, path);
     if (error != dos_ok) return error;
     if (path.parts.empty() || path.ends_in_separator || !path.ends_in_name) return dos_error_path_not_found;
@@ -80,7 +80,7 @@ static uint8_t device_named(text_view name, dos_device& device)
     while (cut > 0 && !is_path_separator(name.chars[cut - 1]) && !(cut == 2 && name.chars[1] == ':')) --cut;
     const std::string_view last(name.chars + cut, name.length - cut);
     if (!is_dos_device_name(last)) return dos_ok;
-    dos_path path;
+    parsed_path path;
     uint8_t error = parse_dos_path(name, path);
     if (error != dos_ok) return error;
     if (path.parts.empty() || !path.ends_in_name) return dos_error_path_not_found;
@@ -124,7 +124,7 @@ void dos_describe_file_failure(text_view name, uint8_t error, text_ref out)
 static uint8_t file_failure(int host_errno)
 {
     last_file_errno = host_errno;
-    return dos_error_of(host_errno);
+    return error_code_of_errno(host_errno);
 }
 
 uint8_t dos_open_read(text_view name, uint16_t& handle)
@@ -149,7 +149,7 @@ uint8_t dos_open_read(text_view name, uint16_t& handle)
         // A device holds no file's contents: it reads as empty, as the null
         // device does (the console's keys are no file either).
         const int fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return dos_error_of(errno);
+        if (fd < 0) return error_code_of_errno(errno);
         set_handle_kind(fd, handle_device);
         handle = static_cast<uint16_t>(fd);
         return dos_ok;
@@ -181,7 +181,7 @@ uint8_t dos_open_read(text_view name, uint16_t& handle)
     if (fstat(fd, &st) != 0) {
         const int e = errno;
         close(fd);
-        return dos_error_of(e);
+        return error_code_of_errno(e);
     }
     if (S_ISDIR(st.st_mode)) {
         close(fd);
@@ -306,7 +306,7 @@ uint8_t dos_create(text_view name, uint16_t& handle)
         // write to, and no host file is made under a device name.
         if (device == device_other) return dos_error_access_denied;
         const int fd = device == device_null ? open("/dev/null", O_WRONLY | O_CLOEXEC) : open_screen();
-        if (fd < 0) return dos_error_of(errno);
+        if (fd < 0) return error_code_of_errno(errno);
         set_handle_kind(fd, handle_unknown);
         handle = static_cast<uint16_t>(fd);
         return dos_ok;
@@ -322,14 +322,14 @@ uint8_t dos_create(text_view name, uint16_t& handle)
         // Opened first and emptied only once its own status says it is not
         // read-only: root may open any file for writing.
         fd = open(host_join(t.host_dir, t.entry->host_name).c_str(), flags, 0666);
-        if (fd < 0) return dos_error_of(errno);
+        if (fd < 0) return error_code_of_errno(errno);
         struct stat st;
         if (fstat(fd, &st) != 0)
-            error = dos_error_of(errno);
+            error = error_code_of_errno(errno);
         else if (host_read_only(st.st_mode))
             error = dos_error_access_denied;
         else if (S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0)
-            error = dos_error_of(errno);
+            error = error_code_of_errno(errno);
         if (error != dos_ok) {
             close(fd);
             return error;
@@ -343,7 +343,7 @@ uint8_t dos_create(text_view name, uint16_t& handle)
         // one the kept listing did not know took the name.
         directories_changed(t.host_dir);
     }
-    if (fd < 0) return dos_error_of(errno);
+    if (fd < 0) return error_code_of_errno(errno);
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     set_handle_kind(fd, handle_unknown);
     handle = static_cast<uint16_t>(fd);
@@ -388,7 +388,7 @@ uint8_t dos_write(uint16_t handle, const void* bytes, uint16_t count)
         // The reader of standard output has gone (koz ... | head -1): the
         // core ends the run.
         if (errno == EPIPE && handle == handle_standard_output) return dos_error_broken_pipe;
-        const uint8_t e = dos_error_of(errno);
+        const uint8_t e = error_code_of_errno(errno);
         host_undo_failed_write(handle, static_cast<uint32_t>(count - left));
         return e == dos_error_read_fault ? dos_error_write_fault : e;
     }
@@ -400,7 +400,7 @@ uint8_t dos_close(uint16_t handle)
     set_handle_kind(handle, handle_unknown);
     set_hole_state(handle, holes_read);
     // Linux releases the descriptor even when close is interrupted.
-    if (close(handle) != 0 && errno != EINTR) return dos_error_of(errno);
+    if (close(handle) != 0 && errno != EINTR) return error_code_of_errno(errno);
     return dos_ok;
 }
 
@@ -408,7 +408,7 @@ uint8_t dos_open_program_file(uint16_t& handle)
 {
     handle = 0;
     const int fd = open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return dos_error_of(errno);
+    if (fd < 0) return error_code_of_errno(errno);
     set_handle_kind(fd, handle_file);
     handle = static_cast<uint16_t>(fd);
     return dos_ok;
@@ -430,7 +430,7 @@ uint16_t dos_device_info(uint16_t handle)
 uint8_t host_path_of(text_view name, std::string& host_path)
 {
     host_path.clear();
-    dos_path path;
+    parsed_path path;
     uint8_t error = parse_dos_path(name, path);
     if (error != dos_ok) return error;
     if (path.parts.empty() || path.ends_in_separator || !path.ends_in_name)

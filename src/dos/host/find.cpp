@@ -71,7 +71,7 @@ bool fcb_matches(const char pattern[11], const char name[11])
     return true;
 }
 
-uint32_t dos_date_time_of(int64_t seconds_since_epoch)
+uint32_t packed_date_time_of(int64_t seconds_since_epoch)
 {
     constexpr uint32_t earliest = pack_date_time(1980, 1, 1, 0, 0, 0);
     constexpr uint32_t latest = pack_date_time(2107, 12, 31, 23, 59, 58);
@@ -91,7 +91,7 @@ void entry_details(int directory_fd, const char* name, bool hidden, host_kind ki
 {
     out.present = true;
     out.attribute = 0;
-    out.date_time = dos_date_time_of(0);
+    out.date_time = packed_date_time_of(0);
     out.size = 0;
     const uint8_t hidden_bit = hidden ? attr_hidden : 0;
     struct stat st;
@@ -125,7 +125,7 @@ void entry_details(int directory_fd, const char* name, bool hidden, host_kind ki
         attribute |= attr_system;
     if (host_read_only(st.st_mode)) attribute |= attr_read_only;
     out.attribute = attribute;
-    out.date_time = dos_date_time_of(st.st_mtim.tv_sec);
+    out.date_time = packed_date_time_of(st.st_mtim.tv_sec);
     out.size = S_ISREG(st.st_mode) ? static_cast<file_size>(st.st_size) : 0;
 }
 
@@ -291,7 +291,7 @@ bool deliver(search_slot& s, uint8_t index, uint32_t position, search_record& r)
             // The date of the directory enumerated.
             struct stat st;
             if (stat(s.listing->host_dir.c_str(), &st) != 0) return false;
-            r.entry.date_time = dos_date_time_of(st.st_mtim.tv_sec);
+            r.entry.date_time = packed_date_time_of(st.st_mtim.tv_sec);
         }
         set_name(r.entry, dots);
         return true;
@@ -414,7 +414,7 @@ uint8_t dos_find_first(text_view directory, text_view name, uint8_t mask, const 
         last = std::string_view(name.chars, name.length);
     } else {
         static std::string joined;
-        static dos_path path;
+        static parsed_path path;
         joined.assign(directory.chars, directory.length);
         joined.append(name.chars, name.length);
         uint8_t error = parse_dos_path(text_view(joined.data(), static_cast<uint16_t>(joined.size())), path);
@@ -424,7 +424,7 @@ uint8_t dos_find_first(text_view directory, text_view name, uint8_t mask, const 
         error = resolve_directory(path, directory_parts, where.host_dir);
         if (error != dos_ok) return error;
         where.drive = path.drive;
-        where.dos_length = dos_directory_length(path, directory_parts);
+        where.dos_length = directory_text_length(path, directory_parts);
         where.depth = directory_parts;
         where.parent_fd = -1;
         last = path.parts.back();
@@ -442,13 +442,13 @@ uint8_t dos_find_first(text_view directory, text_view name, uint8_t mask, const 
         char form[12];
         if (const host_entry* e = find_component(*listing, last))
             fcb_form(e->dos_name, pattern);
-        else if (dos_name_form(last, form) != 0)
-            fcb_form(std::string(form, dos_component_form(last, true, form)), pattern);  // the label, "." or ".."
+        else if (short_name_form(last, form) != 0)
+            fcb_form(std::string(form, component_short_form(last, true, form)), pattern);  // the label, "." or ".."
         else
             return dos_error_no_more_files;
     } else {
         char form[12];
-        fcb_form(std::string(form, dos_component_form(last, true, form)), pattern);
+        fcb_form(std::string(form, component_short_form(last, true, form)), pattern);
     }
 
     uint8_t index = 0;

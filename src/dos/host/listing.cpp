@@ -65,7 +65,7 @@ uint8_t read_listing(const std::string& host_dir, std::shared_ptr<const host_lis
     constexpr int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
     const int fd = at_directory >= 0 ? openat(at_directory, at_name, flags) : open(host_dir.c_str(), flags);
     if (fd < 0) {
-        const uint8_t e = dos_error_of(errno);
+        const uint8_t e = error_code_of_errno(errno);
         return e == dos_error_file_not_found ? dos_error_path_not_found : e;
     }
     read_names.clear();
@@ -86,7 +86,7 @@ uint8_t read_listing(const std::string& host_dir, std::shared_ptr<const host_lis
     }
     directory_fd = fd;
 
-    const bool names_clash = dos_names_for(read_names, read_dos_names);
+    const bool names_clash = short_names_for(read_names, read_dos_names);
     std::vector<std::string>& dos = read_dos_names;
     // DOS names are unique within a directory, so one sort by kind and name
     // gives the order; it sorts keys, and the entries are moved once.
@@ -154,16 +154,16 @@ const host_entry* find_component(const host_listing& listing, std::string_view g
 {
     // The DOS name first, which is what a walk gives back: it is the entry
     // unless another entry's host name is the component byte for byte, and
-    // such an entry would have the same dos_name_form (a clash).
+    // such an entry would have the same short_name_form (a clash).
     // A device name names the device, never a host entry (which has an
-    // alias); it has no dos_name_form. A name with a dot but no extension is
+    // alias); it has no short_name_form. A name with a dot but no extension is
     // the name without it, as on DOS ("MAKEFILE." is MAKEFILE), once no host
     // name is the component itself.
     char form[12];
-    size_t form_length = dos_name_form(given, form);
+    size_t form_length = short_name_form(given, form);
     if (form_length == 0 && is_dos_device_name(given)) return nullptr;
     const bool dot_dropped = form_length == 0 && given.size() > 1 && given.back() == '.';
-    if (dot_dropped) form_length = dos_name_form(given.substr(0, given.size() - 1), form);
+    if (dot_dropped) form_length = short_name_form(given.substr(0, given.size() - 1), form);
     const host_entry* by_dos_name = form_length ? find_dos_name(listing, std::string_view(form, form_length)) : nullptr;
     if (by_dos_name && ((!listing.names_clash && !dot_dropped) || by_dos_name->host_name == given)) return by_dos_name;
     const host_entry* folded = nullptr;

@@ -319,7 +319,7 @@ bool is_dos_device_name(std::string_view component)
 
 static char upcase_letter(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
-size_t dos_name_form(std::string_view name, char out[12])
+size_t short_name_form(std::string_view name, char out[12])
 {
     name_reading r;
     bool small = false, capital = false, high = false;
@@ -328,7 +328,7 @@ size_t dos_name_form(std::string_view name, char out[12])
     return r.length;
 }
 
-size_t dos_component_form(std::string_view component, bool upcase, char out[12])
+size_t component_short_form(std::string_view component, bool upcase, char out[12])
 {
     if (component == "." || component == "..") {
         component.copy(out, component.size());
@@ -349,10 +349,10 @@ size_t dos_component_form(std::string_view component, bool upcase, char out[12])
     return length;
 }
 
-std::string dos_component_form(const std::string& component, bool upcase)
+std::string component_short_form(const std::string& component, bool upcase)
 {
     char form[12];
-    return std::string(form, dos_component_form(component, upcase, form));
+    return std::string(form, component_short_form(component, upcase, form));
 }
 
 // The first `limit` characters of s[from, to) an alias keeps (plain ones, and
@@ -485,14 +485,14 @@ struct alias_book {
 };
 }  // namespace
 
-std::vector<std::string> dos_names_for(const std::vector<std::string>& host_names)
+std::vector<std::string> short_names_for(const std::vector<std::string>& host_names)
 {
     std::vector<std::string> result;
-    dos_names_for(host_names, result);
+    short_names_for(host_names, result);
     return result;
 }
 
-bool dos_names_for(const std::vector<std::string>& host_names, std::vector<std::string>& result)
+bool short_names_for(const std::vector<std::string>& host_names, std::vector<std::string>& result)
 {
     const size_t n = host_names.size();
     result.resize(n);

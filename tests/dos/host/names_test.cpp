@@ -25,7 +25,7 @@ std::string fcb(const std::string& s)
 std::vector<std::string> names_alone(const std::vector<std::string>& host)
 {
     std::vector<std::string> out;
-    for (const std::string& h : host) out.push_back(dos_names_for({h})[0]);
+    for (const std::string& h : host) out.push_back(short_names_for({h})[0]);
     return out;
 }
 
@@ -93,7 +93,7 @@ TEST(HostNames, PlainNamesAndAliases)
         {"$$$.TXT", "_~4MD.TXT"},
         {"$$$.txt", "_~6QS.TXT"},
     };
-    for (const auto& c : cases) EXPECT_EQ(dos_names_for({c.host}), std::vector<std::string>{c.dos}) << c.host;
+    for (const auto& c : cases) EXPECT_EQ(short_names_for({c.host}), std::vector<std::string>{c.dos}) << c.host;
 }
 
 // No delivered name holds a character a POSIX shell reads inside double
@@ -110,7 +110,7 @@ TEST(HostNames, NoDeliveredNameHoldsShellText)
             host.push_back(name);
     }
     std::vector<std::string> together;
-    dos_names_for(host, together);
+    short_names_for(host, together);
     const std::vector<std::string> alone = names_alone(host);
     std::set<std::string> unique;
     for (size_t i = 0; i < host.size(); ++i) {
@@ -134,14 +134,14 @@ TEST(HostNames, AnAliasNeverMovesForAnotherEntry)
     for (int i = 0; i < 20; ++i) host.push_back("server " + std::to_string(1000 + 37 * i) + ".log");
     const std::vector<std::string> alone = names_alone(host);
     std::vector<std::string> got;
-    EXPECT_FALSE(dos_names_for(host, got));
+    EXPECT_FALSE(short_names_for(host, got));
     ASSERT_EQ(got, alone);  // a directory of many aliases, hashed: none of these share one
     EXPECT_EQ(got[0], "SERV~D8H.LOG");
     EXPECT_EQ(got[1], "SERV~39W.LOG");
     EXPECT_EQ(got[2], "SERV~F82.LOG");
 
     const auto same_but = [&](const std::vector<std::string>& changed, size_t index, const std::string& what) {
-        const std::vector<std::string> names = dos_names_for(changed);
+        const std::vector<std::string> names = short_names_for(changed);
         for (size_t k = 0; k < changed.size(); ++k) {
             if (k == index) continue;
             const auto at = std::find(host.begin(), host.end(), changed[k]);
@@ -176,19 +176,19 @@ TEST(HostNames, NamesOfTheSameAliasAreToldApartByTheirHostNames)
 {
     const std::string low = "server 228.log", high = "server 260.log", other = "server api.log";
     ASSERT_EQ(names_alone({low, high}), (std::vector<std::string>{"SERV~J4O.LOG", "SERV~J4O.LOG"}));
-    EXPECT_EQ(dos_names_for({low, other, high}), (std::vector<std::string>{"SERV~J4O.LOG", "SERV~D8H.LOG", "SERV~QQ8.LOG"}));
-    EXPECT_EQ(dos_names_for({high, other, low}), (std::vector<std::string>{"SERV~QQ8.LOG", "SERV~D8H.LOG", "SERV~J4O.LOG"}));
-    EXPECT_EQ(dos_names_for({high, other}), (std::vector<std::string>{"SERV~J4O.LOG", "SERV~D8H.LOG"}));
+    EXPECT_EQ(short_names_for({low, other, high}), (std::vector<std::string>{"SERV~J4O.LOG", "SERV~D8H.LOG", "SERV~QQ8.LOG"}));
+    EXPECT_EQ(short_names_for({high, other, low}), (std::vector<std::string>{"SERV~QQ8.LOG", "SERV~D8H.LOG", "SERV~J4O.LOG"}));
+    EXPECT_EQ(short_names_for({high, other}), (std::vector<std::string>{"SERV~J4O.LOG", "SERV~D8H.LOG"}));
     // A host name that is the alias (or would be delivered as it) takes it.
-    EXPECT_EQ(dos_names_for({other, "SERV~D8H.LOG"}), (std::vector<std::string>{"SERV~PPN.LOG", "SERV~D8H.LOG"}));
-    EXPECT_EQ(dos_names_for({"serv~d8h.log", other}), (std::vector<std::string>{"SERV~XUH.LOG", "SERV~PPN.LOG"}));
+    EXPECT_EQ(short_names_for({other, "SERV~D8H.LOG"}), (std::vector<std::string>{"SERV~PPN.LOG", "SERV~D8H.LOG"}));
+    EXPECT_EQ(short_names_for({"serv~d8h.log", other}), (std::vector<std::string>{"SERV~XUH.LOG", "SERV~PPN.LOG"}));
 
     // Each real name of an alias passes it on to the next; after eight come
     // the wide ones, no more of the usual form.
     std::vector<std::string> host = {other};
     std::set<std::string> seen;
     for (int step = 0; step < 12; ++step) {
-        const std::vector<std::string> names = dos_names_for(host);
+        const std::vector<std::string> names = short_names_for(host);
         const std::string& alias = names[0];
         EXPECT_TRUE(seen.insert(alias).second) << alias;
         if (step < 8) {
@@ -239,7 +239,7 @@ TEST(HostNames, NoAliasIsARealName)
                 host.push_back(c.host[i]);
                 expected.push_back(c.dos[i]);
             }
-            EXPECT_EQ(dos_names_for(host, got), c.clash) << c.host[0];
+            EXPECT_EQ(short_names_for(host, got), c.clash) << c.host[0];
             EXPECT_EQ(got, expected) << c.host[0];
         } while (std::next_permutation(order.begin(), order.end()));
     }
@@ -255,7 +255,7 @@ TEST(HostNames, NoAliasIsARealName)
     };
     for (const auto& f : forms) {
         char out[12];
-        EXPECT_EQ(std::string(out, dos_name_form(f.name, out)), f.form) << f.name;
+        EXPECT_EQ(std::string(out, short_name_form(f.name, out)), f.form) << f.name;
     }
 }
 
@@ -269,8 +269,8 @@ TEST(HostNames, ComponentForm)
         {"name.", "NAME"},            {".", "."},                            {"..", ".."},
         {"a.b.c", "A.B"},
     };
-    for (const auto& c : cases) EXPECT_EQ(dos_component_form(c.in), c.out) << c.in;
-    EXPECT_EQ(dos_component_form("koz.log", false), "koz.log");
+    for (const auto& c : cases) EXPECT_EQ(component_short_form(c.in), c.out) << c.in;
+    EXPECT_EQ(component_short_form("koz.log", false), "koz.log");
 }
 
 TEST(HostNames, CodePageCharactersOfUtf8Text)
@@ -345,7 +345,7 @@ TEST(HostErrors, ErrnoTable)
         {EBADF, 6},   {ENOMEM, 8},  {ENOEXEC, 11}, {ENOSPC, 39}, {EDQUOT, 39}, {EPIPE, 29},
         {EIO, 30},    {ENOTSUP, host_error_general_failure},
     };
-    for (const auto& c : cases) EXPECT_EQ(dos_error_of(c.host), c.dos) << c.host;
+    for (const auto& c : cases) EXPECT_EQ(error_code_of_errno(c.host), c.dos) << c.host;
 }
 
 TEST(HostKeys, TerminalSequences)
