@@ -75,6 +75,19 @@ static bool totals_wanted()
     return log_statistics() && !(next_reached && report_options.stop_mode == stop_rule::next);
 }
 
+// With an order (/F), the hit the walks kept is acted on as the walk acts on
+// a hit, the recursion text of its directory first; nothing when the search
+// found no hit.
+static run_outcome act_on_kept_hit()
+{
+    if (!kept_hit.found) return run_goes_on;
+    if (search_options.recursion_text_on) {
+        write_recursion_text(kept_hit.directory);
+        if (const run_outcome written = standard_output_outcome(); run_ends(written)) return written;
+    }
+    return act_on_hit(kept_hit.directory, kept_hit.entry);
+}
+
 // Every drive from C to Z that answers a find first on its root.
 static void search_all_drives()
 {
@@ -121,6 +134,8 @@ void koz_main()
             if (search_options.tree_mode == tree_scope::drive) write_totals_block(totals_disk, hit_counters.disk);
         }
     }
+    // With an order the one hit kept is acted on now that every walk has ended.
+    end_run_if_asked(act_on_kept_hit());
     // Stop mode next has passed its last hit only when the whole search (every
     // filespec, every drive) found no hit after it: a hit after it, wherever
     // it was, has already ended the run with code 0.

@@ -228,6 +228,41 @@ static void take_count_name()
     o.count_on = true;
 }
 
+// The order (/F): D newest first, "-D" oldest, Z largest, "-Z" smallest, a
+// letter in either case. It is taken before the date and the size, since
+// /F=-D, the minus sign unquoted, gives /F no text and starts a /D (or /Z)
+// switch of its own, whose message would hide what went wrong.
+static void take_order()
+{
+    if (!switch_given('F', false)) return;
+    const text_view t = switch_text('F', false, true);
+    const bool reverse = t.length == 2 && t[0] == '-';
+    const char key = t.length == (reverse ? 2 : 1) ? static_cast<char>(t[reverse ? 1 : 0] & 0xDF) : 0;
+    if (key == 'D') {
+        report_options.order = reverse ? hit_order::oldest : hit_order::newest;
+    } else if (key == 'Z') {
+        report_options.order = reverse ? hit_order::smallest : hit_order::largest;
+    } else {
+        text<79> message;
+        message.assign(t.empty() ? "Value required for -f option: "_v : "Invalid value for -f option: "_v);
+        message.append("D, \"-D\", Z or \"-Z\""_v);
+        fail_with_message(message);
+    }
+}
+
+// The partner test (/W), which reads the /U template, and what the order
+// cannot do: step through its hits one per run.
+static void take_partner_test()
+{
+    if (switch_given('W', false)) {
+        const int32_t n = take_bounded_number('W', 0, 1);
+        if (!report_options.second_level_on) fail_with_message("The -w partner test needs a -u template"_v);
+        report_options.partner = n == 0 ? partner_rule::missing : partner_rule::missing_or_older;
+    }
+    if (report_options.order != hit_order::walk && report_options.stop_mode == stop_rule::next)
+        fail_with_message("The -f order cannot step with -s1"_v);
+}
+
 void build_settings()
 {
     search_option_values& o = search_options;
@@ -245,6 +280,8 @@ void build_settings()
     next_reached = false;
     last_placement_failed = false;
     (void)switch_number('@', false);
+    // 8a: the order of hits.
+    take_order();
     // 9: attributes, "hsvd" by default.
     text<79> message;  // why a switch value is refused
     if (!parse_attribute_filter(switch_given('A', false) ? trim_blanks(switch_text('A', false, true)) : "hsvd"_v,
@@ -313,7 +350,8 @@ void build_settings()
         if (o.control_char_syntax) decode_control_chars(report_options.exec_command);
     }
     if (switch_given('Z', false)) take_size_filter();
-    // 25a-25d: age, exclusions, depth limit, the hit count's variable.
+    // 25a-25e: age, exclusions, depth limit, the hit count's variable, the
+    // partner test.
     take_age();
     if (dos_names_typed_in_utf8 && switch_given('V', false)) {
         text<255> items;
@@ -327,6 +365,7 @@ void build_settings()
         o.depth_limit = take_bounded_number('M', 0, 2147483647);
     }
     take_count_name();
+    take_partner_test();
     // 26: a switch that no step asked for.
     const char unexpected = first_unexpected_switch();
     if (unexpected != 0) {

@@ -193,8 +193,8 @@ void expand_template(text_view template_text, const dir_entry& entry, text_view 
 bool report_reads_details()
 {
     const hit_style style = report_options.report_style;
-    return report_options.second_level_on || (style >= hit_style::date_time && style <= hit_style::listing_line) ||
-           style == hit_style::custom;
+    return report_options.second_level_on || report_options.order != hit_order::walk ||
+           (style >= hit_style::date_time && style <= hit_style::listing_line) || style == hit_style::custom;
 }
 
 void format_hit_line(const dir_entry& entry, text_view directory, const hit_line_form& form, text_ref line,

@@ -36,6 +36,25 @@ enum class stop_rule : uint8_t {
     unrecognised = 255,
 };
 
+// The /F order: with one, the walk runs to its end keeping only the hit that
+// comes first in it, and that one hit is acted on afterwards. Dates compare
+// in the two-second units DOS keeps, sizes as file_size.
+enum class hit_order : uint8_t {
+    walk = 0,  // no /F: every hit in walk order
+    newest,    // /F=D
+    oldest,    // /F="-D"
+    largest,   // /F=Z
+    smallest,  // /F="-Z"
+};
+
+// The /W number: with /U, which first-level hits the partner that the /U
+// template names lets through.
+enum class partner_rule : uint8_t {
+    none = 0,          // no /W: /U is a second-level search
+    missing,           // /W0: no entry found for the partner
+    missing_or_older,  // /W1: none, or the newest found is older than the hit
+};
+
 // The report and action options, the report's own record: set by the
 // driver's settings step, read-only afterwards (env_on excepted).
 struct report_option_values {
@@ -57,6 +76,8 @@ struct report_option_values {
     bool count_on;                // /I given
     text<15> count_name;          // /I: the variable that receives the number of hits
     parent_environment parent;    // the calling process's environment block
+    hit_order order;              // /F
+    partner_rule partner;         // /W
 };
 extern report_option_values report_options;
 
@@ -88,6 +109,25 @@ void format_hit_line(const dir_entry& entry, text_view directory, const hit_line
                      bool second_level = false);
 // The form of the hits of this run, set by the settings step.
 extern hit_line_form report_hit_form;
+// True when a comes strictly before b in the order (never for walk): a tie
+// is false, so the hit met first keeps its place.
+bool comes_first(hit_order order, const dir_entry& a, const dir_entry& b);
+// With an order, the one hit kept while the walk runs: the hit that comes
+// first of those met so far, with its directory (a path of the walk).
+struct kept_hit_record {
+    bool found;
+    dir_entry entry;
+    text<dos_walk_path_capacity> directory;
+};
+extern kept_hit_record kept_hit;
+// Keeps the hit when none is kept yet or it comes before the kept one.
+void keep_if_first(text_view directory, const dir_entry& entry);
+// Whether the hit's partner (the /U template expanded for it) lets it
+// through the partner test (/W); true without one. A partner is an entry
+// the second-level find delivers (files, hidden, system and read-only ones
+// too; no directory); with wildcards "missing" means none, and "older"
+// compares with the newest of them.
+bool partner_lets_through(text_view directory, const dir_entry& entry);
 // The commands run so far (/X): what lay in the memory lent to them (the
 // contents matcher) is made again after one.
 extern uint16_t commands_run;

@@ -50,7 +50,7 @@ static void add_pair(counter_pair& sum, const counter_pair& counts)
     sum.skipped += counts.skipped;
 }
 
-[[gnu::noinline]] static void write_recursion_text(text_view directory)
+[[gnu::noinline]] void write_recursion_text(text_view directory)
 {
     if (!output_redirected) {
         clear_screen_line();
@@ -59,6 +59,13 @@ static void add_pair(counter_pair& sum, const counter_pair& counts)
     line.assign(search_options.recursion_text);
     substitute_pattern("~"_v, directory, line);
     channel_write_line(standard_output, line);
+}
+
+run_outcome act_on_hit(text_view directory, const dir_entry& entry)
+{
+    return report_options.second_level_on && report_options.partner == partner_rule::none
+               ? process_hit_second_level(directory, entry)
+               : process_hit(directory, entry);
 }
 
 static void show_directory(text_view directory)
@@ -205,15 +212,20 @@ run_outcome recurs_dir_search(text_view directory)
             }
             if (log_statistics()) ++counts.files;
             outcome = entry_is_hit(entry, here);
+            // With /W a hit of the filters is one only when its partner lets it through.
+            if (outcome == entry_hit && !partner_lets_through(here, entry)) outcome = entry_missed;
             if (outcome == entry_hit) {
                 if (log_statistics()) ++counts.hits;
-                if (first_hit_pending && search_options.recursion_text_on) {
-                    write_recursion_text(here);
-                    outcome = standard_output_outcome();
-                    if (run_ends(outcome)) break;
+                if (report_options.order != hit_order::walk) {
+                    keep_if_first(here, entry);
+                } else {
+                    if (first_hit_pending && search_options.recursion_text_on) {
+                        write_recursion_text(here);
+                        outcome = standard_output_outcome();
+                        if (run_ends(outcome)) break;
+                    }
+                    outcome = act_on_hit(here, entry);
                 }
-                outcome =
-                    report_options.second_level_on ? process_hit_second_level(here, entry) : process_hit(here, entry);
                 first_hit_pending = false;
             }
             if (run_ends(outcome)) break;
