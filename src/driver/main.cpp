@@ -122,9 +122,9 @@ static void search_all_drives()
     if (totals_wanted()) write_totals_block(totals_grand, hit_counters.grand);
 }
 
-void koz_main()
+// The search of the start path, or of every drive, and its totals.
+static void search_once()
 {
-    start_run();
     if (search_options.tree_mode == tree_scope::all_drives) {
         search_all_drives();
     } else {
@@ -134,8 +134,26 @@ void koz_main()
             if (search_options.tree_mode == tree_scope::drive) write_totals_block(totals_disk, hit_counters.disk);
         }
     }
-    // With an order the one hit kept is acted on now that every walk has ended.
+}
+
+void koz_main()
+{
+    start_run();
+    // Stop mode next in an order searches twice: the first search finds the
+    // hit the variable holds, the second the one after it (report/order.cpp).
+    // The log shows both; the counts start again for the second.
+    if (report_options.order != hit_order::walk && report_options.stop_mode == stop_rule::next &&
+        report_options.env_on) {
+        start_order_walk(order_walk::find_anchor);
+        search_once();
+        hit_counters = hit_counter_set{};
+        start_order_walk(order_walk::after_anchor);
+    }
+    search_once();
+    // With an order the one hit kept is acted on now that every walk has
+    // ended; in stop mode next none after the variable's hit is the end.
     end_run_if_asked(act_on_kept_hit());
+    if (order_passed_last()) next_reached = true;
     // Stop mode next has passed its last hit only when the whole search (every
     // filespec, every drive) found no hit after it: a hit after it, wherever
     // it was, has already ended the run with code 0.

@@ -251,16 +251,20 @@ static void take_order()
 }
 
 // The partner test (/W), which reads the /U template, and what the order
-// cannot do: step through its hits one per run.
+// cannot do: step through second-level hits one per run, since the
+// variable then holds the line of an entry found for a hit, not of the hit
+// whose place in the order it must find.
 static void take_partner_test()
 {
+    report_option_values& o = report_options;
     if (switch_given('W', false)) {
         const int32_t n = take_bounded_number('W', 0, 1);
-        if (!report_options.second_level_on) fail_with_message("The -w partner test needs a -u template"_v);
-        report_options.partner = n == 0 ? partner_rule::missing : partner_rule::missing_or_older;
+        if (!o.second_level_on) fail_with_message("The -w partner test needs a -u template"_v);
+        o.partner = n == 0 ? partner_rule::missing : partner_rule::missing_or_older;
     }
-    if (report_options.order != hit_order::walk && report_options.stop_mode == stop_rule::next)
-        fail_with_message("The -f order cannot step with -s1"_v);
+    if (o.order != hit_order::walk && o.stop_mode == stop_rule::next && o.second_level_on &&
+        o.partner == partner_rule::none)
+        fail_with_message("The -f order cannot step with -s1 through a -u search"_v);
 }
 
 void build_settings()

@@ -120,8 +120,20 @@ struct kept_hit_record {
     text<dos_walk_path_capacity> directory;
 };
 extern kept_hit_record kept_hit;
-// Keeps the hit when none is kept yet or it comes before the kept one.
+// What a walk of an order looks for: the first hit (every stop mode but
+// next), or, in stop mode next, the anchor (the last hit in the order whose
+// line is the variable's value) and then the first hit after it.
+enum class order_walk : uint8_t { first_hit = 0, find_anchor, after_anchor };
+extern order_walk order_pass;
+// Starts a walk of the search for pass: the hits are counted from the first.
+void start_order_walk(order_walk pass);
+// With an order, takes a hit of the walk: keeps it when it comes before the
+// one kept (the first kept when none is), or, in the walk that looks for
+// the anchor, notes it when it is the anchor so far.
 void keep_if_first(text_view directory, const dir_entry& entry);
+// True after the second walk of stop mode next when the anchor was found
+// and no hit follows it: the loop has passed its last hit.
+bool order_passed_last();
 // Whether the hit's partner (the /U template expanded for it) lets it
 // through the partner test (/W); true without one. A partner is an entry
 // the second-level find delivers (files, hidden, system and read-only ones
