@@ -75,6 +75,7 @@ void start_order_walk(order_walk pass)
 {
     order_pass = pass;
     hits_met = 0;
+    if (pass == order_walk::find_anchor) anchor_found = false;
 }
 
 bool order_passed_last()

@@ -107,4 +107,74 @@ TEST(HitOrder, TheKeptHitKeepsItsDirectory)
     kept_hit = kept_hit_record{};
 }
 
+// One run of stop mode next in an order over the hits, the variable holding
+// start: the name of the hit it acts on, "18" when it has passed the last.
+std::string next_run(hit_order order, const std::vector<dir_entry>& hits, const std::string& start)
+{
+    report_options.order = order;
+    report_options.env_current_value.assign(view_of(start));
+    kept_hit = kept_hit_record{};
+    start_order_walk(order_walk::find_anchor);
+    for (const dir_entry& e : hits) keep_if_first("C:\\"_v, e);
+    start_order_walk(order_walk::after_anchor);
+    for (const dir_entry& e : hits) keep_if_first("C:\\"_v, e);
+    std::string result = order_passed_last() ? "18" : "";
+    if (kept_hit.found) result = std::string(kept_hit.entry.name.chars, kept_hit.entry.name.length);
+    start_order_walk(order_walk::first_hit);
+    report_options.order = hit_order::walk;
+    report_options.env_current_value.clear();
+    kept_hit = kept_hit_record{};
+    return result;
+}
+
+// A whole loop: a run from each value placed, from start, until 18 (or a
+// run that places nothing); the values placed, one blank after each.
+std::string next_loop(hit_order order, const std::vector<dir_entry>& hits, std::string start)
+{
+    std::string placed;
+    for (size_t runs = 0; runs <= hits.size() + 1; ++runs) {
+        const std::string next = next_run(order, hits, start);
+        if (next == "18" || next.empty()) return placed + next;
+        placed += next + " ";
+        start = next;
+    }
+    return placed + "no end";
+}
+
+class NextInOrder : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        report_hit_form = hit_line_form{hit_style::name_only, &report_options.custom_template, &report_options.start_dir};
+    }
+    void TearDown() override { report_hit_form = hit_line_form{}; }
+};
+
+TEST_F(NextInOrder, EveryHitOnceInTheOrderTiesInWalkOrderThen18)
+{
+    const uint32_t d1 = at(1994, 3, 7, 12, 0, 0);
+    const uint32_t d2 = at(1996, 1, 1, 0, 0, 0);
+    const std::vector<dir_entry> hits = {entry("A", 5, d1), entry("B", 9, d2), entry("C", 5, d2), entry("D", 1, d1)};
+    EXPECT_EQ(next_loop(hit_order::newest, hits, "A"), "D 18");             // newest: B C A D
+    EXPECT_EQ(next_loop(hit_order::newest, hits, "NONE"), "B C A D 18");    // no anchor: from the first
+    EXPECT_EQ(next_loop(hit_order::oldest, hits, "NONE"), "A D B C 18");
+    EXPECT_EQ(next_loop(hit_order::largest, hits, "NONE"), "B A C D 18");
+    EXPECT_EQ(next_loop(hit_order::smallest, hits, "NONE"), "D A C B 18");
+    EXPECT_EQ(next_run(hit_order::smallest, hits, "B"), "18");
+    EXPECT_EQ(next_run(hit_order::smallest, {}, "B"), "");                   // no hit: nothing, not 18
+}
+
+TEST_F(NextInOrder, EqualLinesNeverLoop)
+{
+    const uint32_t d = at(1994, 3, 7, 12, 0, 0);
+    // Two hits named X, apart in the order: a run from X goes on after the
+    // last of them, so the loop ends (the hits between them are passed).
+    const std::vector<dir_entry> apart = {entry("X", 1, d), entry("Y", 2, d), entry("X", 3, d), entry("Z", 4, d)};
+    EXPECT_EQ(next_loop(hit_order::smallest, apart, "NONE"), "X Z 18");
+    // Side by side: each line once.
+    const std::vector<dir_entry> together = {entry("X", 1, d), entry("X", 2, d), entry("Y", 3, d)};
+    EXPECT_EQ(next_loop(hit_order::smallest, together, "NONE"), "X Y 18");
+    EXPECT_EQ(next_loop(hit_order::largest, together, "NONE"), "Y X 18");
+}
+
 }  // namespace
