@@ -7,12 +7,11 @@
 #include "support/limits.h"
 #include "support/strings.h"
 
-log_option_values log_options{};  // {}: zeroed data, no start-up code
+log_option_values log_settings{};  // {}: zeroed data, no start-up code
 
-// The log file's output buffer. In a section of its own: the DOS build gives
-// this memory to a command that the program starts; the buffer is written out
-// before every command (run_command), so it holds nothing then.
-[[gnu::section(".transient")]] static char log_buffer[log_buffer_size];
+// The log file's output buffer, lent to the commands the program starts: it
+// is written out before every command (run_command), so it holds nothing then.
+DOS_LENT_TO_COMMANDS static char log_buffer[log_buffer_size];
 static exit_procedure exit_procedure_before;  // installed before close_log_on_exit
 
 uint8_t open_log_file()

@@ -235,6 +235,19 @@ bool dos_command_interpreter(text<255>& program);
 // word (INT 21h 4Dh). Returns the DOS error code of the start, 0 on success.
 [[nodiscard]] uint8_t dos_execute(text_view program, text_view tail, uint16_t& return_word);
 
+// Marks a buffer lent to the programs dos_execute starts: one that holds
+// nothing between two uses (it is written out before a command runs, or made
+// again after one), so that KOZ.COM can give its memory to the command.
+// The host lends nothing.
+#ifdef KOZ_PLATFORM_HOST
+#define DOS_LENT_TO_COMMANDS
+#else
+#define DOS_LENT_TO_COMMANDS [[gnu::section(".transient")]]
+#endif
+// How many times dos_execute has lent that memory so far: a buffer made for
+// an earlier count holds nothing of use.
+uint16_t dos_memory_lendings();
+
 // Exit procedures: install returns the one installed before, which the new
 // one must re-install when it runs, so that the chain goes on.
 using exit_procedure = void (*)();
@@ -254,6 +267,27 @@ void dos_release(void* block);
 // second-level filespec) is cut to it, as DOS has always cut it; a host path
 // is never cut short of it, so that it names the file meant.
 extern const uint8_t dos_path_limit;
+
+// The longest line of a hit, which is written, placed in the caller's
+// variable and handed to a command: 127 characters on DOS, whose paths hold
+// at most 64 (and the command tail 127); 255 on the host, where a path may
+// take the whole of a text, as the other texts that hold a path do.
+#ifdef KOZ_PLATFORM_HOST
+constexpr uint8_t dos_hit_line_limit = 255;
+#else
+constexpr uint8_t dos_hit_line_limit = 127;
+#endif
+// Whether a hit that cannot be reported whole is left out: one whose line
+// would be cut, or whose path passes dos_path_limit. On the host, where such
+// paths are found, a cut line may name another file, one that exists (a
+// command handed it could remove that file), so the hit gets no line and a
+// warning instead. On DOS no path comes near the limits, and a custom
+// template longer than its line is cut as it always has been.
+#ifdef KOZ_PLATFORM_HOST
+constexpr bool dos_leaves_out_cut_hits = true;
+#else
+constexpr bool dos_leaves_out_cut_hits = false;
+#endif
 
 // The line end of text written to standard output and the screen on this
 // platform (CR LF on DOS, LF on the host). The log file always uses CR LF.

@@ -21,8 +21,11 @@ void print_banner(channel& c, text_view version);
 // parser has stopped at ("Error: switch ~ is not valid", exit code 1); does
 // nothing for 0.
 void reject_switch_char(char c);
-// The rule of 74 dashes and a line end, in the log file.
+// The log's rule between its blocks: this many dashes and a line end.
+constexpr uint8_t log_rule_width = 74;
 void write_log_rule();
+// The banner's rule under its line: this many equals signs.
+constexpr uint8_t banner_rule_width = 54;
 enum totals_kind : uint8_t { totals_tree, totals_disk, totals_grand };
 void write_totals_block(totals_kind kind, const counter_pair& pair);
 

@@ -42,8 +42,8 @@ bool comes_first(hit_order order, const dir_entry& a, const dir_entry& b)
 // Whether the line of the hit is the variable's value at the start.
 static bool line_is_start_value(text_view directory, const dir_entry& entry)
 {
-    text<127> line;
-    format_hit_line(entry, directory, report_hit_form, line);
+    hit_line line;
+    (void)format_hit_line(entry, directory, report_hit_form, line);
     return same_text(line, report_options.env_current_value);
 }
 

@@ -12,7 +12,6 @@
 
 #include "diag/diag.h"
 #include "dos/dos.h"
-#include "report/report.h"
 #include "search/search.h"
 #include "support/limits.h"
 
@@ -271,23 +270,23 @@ bool scan_contents_bytes(contents_matcher& m, const uint8_t* bytes, uint16_t cou
     return scan_contents_first_byte(m, bytes, count);
 }
 
-// In a section of its own: the DOS build gives this memory to a command that
-// the program starts, since the buffer holds nothing between two scans.
-[[gnu::section(".transient")]] static uint8_t contents_buffer[contents_buffer_size];
-// The matcher too (its tables take two kilobytes): it is made again after a
-// command has run (commands_run, which the report counts).
-[[gnu::section(".transient")]] static contents_matcher contents_match;
+// Lent to the commands the program starts, since the buffer holds nothing
+// between two scans.
+DOS_LENT_TO_COMMANDS static uint8_t contents_buffer[contents_buffer_size];
+// The matcher too (its tables take two kilobytes): it is made again once its
+// memory has been lent.
+DOS_LENT_TO_COMMANDS static contents_matcher contents_match;
 // The text and case the matcher was last prepared for: a walk scans every
 // file for the same text, so its failure table is built once.
 static text<127> prepared_text;
 static bool prepared_case_sensitive;
 static bool prepared;
-static uint16_t prepared_after;  // commands_run when it was made
+static uint16_t prepared_after;  // dos_memory_lendings() when it was made
 
 static void prepare_for(text_view search_text, bool case_sensitive)
 {
     const uint16_t length = search_text.length < 127 ? search_text.length : 127;
-    bool same = prepared && prepared_after == commands_run && prepared_case_sensitive == case_sensitive &&
+    bool same = prepared && prepared_after == dos_memory_lendings() && prepared_case_sensitive == case_sensitive &&
                 prepared_text.length == length;
     for (uint16_t i = 0; same && i < length; ++i) same = prepared_text.chars[i] == search_text.chars[i];
     if (same) {
@@ -298,7 +297,7 @@ static void prepare_for(text_view search_text, bool case_sensitive)
     prepared_text.assign(search_text);
     prepared_case_sensitive = case_sensitive;
     prepared = true;
-    prepared_after = commands_run;
+    prepared_after = dos_memory_lendings();
 }
 
 // "<what>file name for contents. ", cut to 255 characters, to the I/O error

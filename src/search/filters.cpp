@@ -1,15 +1,12 @@
 // The attribute, size, date, age and exclusion tests of the filter chain; what
 // they compare is read from the switches by filter_values.cpp.
-#include "diag/diag.h"
 #include "search/search.h"
-#include "support/attributes.h"
-#include "support/strings.h"
 
 // --- Attributes ----------------------------------------------------------------
 
 bool attributes_pass(const dir_entry& entry)
 {
-    return (entry.attribute & search_options.attr_mask) == search_options.attr_values;
+    return (entry.attribute & search_options.attributes.mask) == search_options.attributes.values;
 }
 
 // --- Size ----------------------------------------------------------------------
@@ -23,7 +20,7 @@ bool size_passes(const dir_entry& entry)
 
 // --- Dates ---------------------------------------------------------------------
 
-uint8_t days_in_month(uint16_t month, uint16_t year)
+uint8_t days_in_month_julian(uint16_t month, uint16_t year)
 {
     static const uint8_t days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     if (month < 1 || month > 12) return 0;
@@ -79,7 +76,7 @@ bool age_passes(const dir_entry& entry)
 
 bool name_is_excluded(text_view name)
 {
-    for (uint8_t k = 0; k < search_options.exclusion_count && k < exclusion_capacity; ++k)
-        if (name_matches_pattern(name, search_options.exclusions[k])) return true;
+    for (uint8_t k = 0; k < search_options.exclusions.count && k < exclusion_capacity; ++k)
+        if (name_matches_pattern(name, search_options.exclusions.items[k])) return true;
     return false;
 }

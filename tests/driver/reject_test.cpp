@@ -32,8 +32,14 @@ TEST(RejectSwitchChar, EndsTheRunWithItsMessage)
 
 TEST(RejectSwitchChar, NothingForNoCharacter)
 {
-    reject_switch_char(0);  // returns
-    SUCCEED();
+    // No character named: the run goes on (the call returns) and not a
+    // byte reaches standard output, not even into its buffer.
+    char buffer[64];
+    assign_handle_channel(standard_output, 2, buffer, sizeof buffer, "\n"_v);
+    reject_switch_char(0);
+    EXPECT_EQ(standard_output.used, 0);
+    EXPECT_EQ(standard_output.error, 0);
+    assign_handle_channel(standard_output, 2, nullptr, 0, "\n"_v);
 }
 
 }  // namespace

@@ -72,11 +72,11 @@ TEST(HitOrder, SizesBeyondThirtyTwoBitsOnTheHost)
 // The name of the hit kept after the hits of one walk, in the order met.
 std::string kept_of(hit_order order, const std::vector<dir_entry>& hits)
 {
-    report_options.order = order;
+    report_settings.order = order;
     kept_hit = kept_hit_record{};
     for (const dir_entry& e : hits) keep_if_first("C:\\WORK\\"_v, e);
     const std::string name = kept_hit.found ? std::string(kept_hit.entry.name.chars, kept_hit.entry.name.length) : "";
-    report_options.order = hit_order::walk;
+    report_settings.order = hit_order::walk;
     kept_hit = kept_hit_record{};
     return name;
 }
@@ -97,13 +97,13 @@ TEST(HitOrder, TheOneHitKeptOverAWalk)
 
 TEST(HitOrder, TheKeptHitKeepsItsDirectory)
 {
-    report_options.order = hit_order::newest;
+    report_settings.order = hit_order::newest;
     kept_hit = kept_hit_record{};
     keep_if_first("C:\\WORK\\A\\"_v, entry("X.TXT", 1, at(1994, 3, 7, 12, 0, 0)));
     keep_if_first("C:\\WORK\\B\\"_v, entry("X.TXT", 1, at(1994, 3, 7, 12, 0, 4)));
     keep_if_first("C:\\WORK\\C\\"_v, entry("X.TXT", 1, at(1994, 3, 7, 12, 0, 4)));
     EXPECT_EQ(std::string(kept_hit.directory.chars, kept_hit.directory.length), "C:\\WORK\\B\\");
-    report_options.order = hit_order::walk;
+    report_settings.order = hit_order::walk;
     kept_hit = kept_hit_record{};
 }
 
@@ -111,8 +111,8 @@ TEST(HitOrder, TheKeptHitKeepsItsDirectory)
 // start: the name of the hit it acts on, "18" when it has passed the last.
 std::string next_run(hit_order order, const std::vector<dir_entry>& hits, const std::string& start)
 {
-    report_options.order = order;
-    report_options.env_current_value.assign(view_of(start));
+    report_settings.order = order;
+    report_settings.env_current_value.assign(view_of(start));
     kept_hit = kept_hit_record{};
     start_order_walk(order_walk::find_anchor);
     for (const dir_entry& e : hits) keep_if_first("C:\\"_v, e);
@@ -121,8 +121,8 @@ std::string next_run(hit_order order, const std::vector<dir_entry>& hits, const 
     std::string result = order_passed_last() ? "18" : "";
     if (kept_hit.found) result = std::string(kept_hit.entry.name.chars, kept_hit.entry.name.length);
     start_order_walk(order_walk::first_hit);
-    report_options.order = hit_order::walk;
-    report_options.env_current_value.clear();
+    report_settings.order = hit_order::walk;
+    report_settings.env_current_value.clear();
     kept_hit = kept_hit_record{};
     return result;
 }

@@ -30,9 +30,16 @@ bool dos_command_interpreter(text<255>& program)
     return true;
 }
 
+// Nothing is lent on the host; each command counts as a lending all the
+// same, so that what is made again after one is made again here too.
+static uint16_t lendings;
+
+uint16_t dos_memory_lendings() { return lendings; }
+
 uint8_t dos_execute(text_view program, text_view tail, uint16_t& return_word)
 {
     return_word = 0;
+    ++lendings;
     if (uint8_t fault; fault_fires(fault_execute, fault)) return fault;
     const std::string path(program.chars, program.length);
     std::string command(tail.chars, tail.length);

@@ -72,6 +72,11 @@ bool dos_command_interpreter(text<255>& program)
     return dos_own_variable("COMSPEC"_v, program) && !program.empty();
 }
 
+// The times the buffers were given to a command.
+static uint16_t lendings;
+
+uint16_t dos_memory_lendings() { return lendings; }
+
 uint8_t dos_execute(text_view program, text_view tail, uint16_t& return_word)
 {
     return_word = 0;
@@ -99,6 +104,7 @@ uint8_t dos_execute(text_view program, text_view tail, uint16_t& return_word)
     // as no command has loaded over it.
     for (char* p = __resident_end; p != __start_bss_end; ++p) *p = static_cast<char>(0xCC);
     resize_program_block(resident_paragraphs());
+    ++lendings;
     // DS:DX the program's name, ES:BX the parameter block, both in the data
     // segment; the call with segments restores the stack DOS does not keep.
     real_registers r{};

@@ -1,9 +1,9 @@
-// The hit percentage: integer long division, two decimals, six characters.
+// The hit percentage of the statistics: integer long division, two decimals, six characters.
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "driver/driver.h"
+#include "search/search.h"
 
 namespace {
 
