@@ -142,12 +142,14 @@ void koz_main()
     // Stop mode next in an order searches twice: the first search finds the
     // hit the variable holds, the second the one after it (report/order.cpp).
     // The log shows both; the counts start again for the second.
-    if (report_options.order != hit_order::walk && report_options.stop_mode == stop_rule::next &&
-        report_options.env_on) {
-        start_order_walk(order_walk::find_anchor);
-        search_once();
-        hit_counters = hit_counter_set{};
-        start_order_walk(order_walk::after_anchor);
+    if (report_options.order != hit_order::walk) {
+        const bool stepping = report_options.stop_mode == stop_rule::next && report_options.env_on;
+        start_order_walk(stepping ? order_walk::find_anchor : order_walk::first_hit);
+        if (stepping) {
+            search_once();
+            hit_counters = hit_counter_set{};
+            start_order_walk(order_walk::after_anchor);
+        }
     }
     search_once();
     // With an order the one hit kept is acted on now that every walk has

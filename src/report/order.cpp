@@ -14,7 +14,10 @@
 #include "report/report.h"
 #include "support/strings.h"
 
-kept_hit_record kept_hit{};  // {}: zeroed data, no start-up code
+// Lent to a command while it runs: no command runs while an order is walked
+// (every hit waits for the end), and once the hit kept is acted on, nothing
+// reads the record again. So it is cleared when a walk starts, not at start.
+DOS_LENT_TO_COMMANDS kept_hit_record kept_hit{};
 order_walk order_pass;       // what the current walk of an order looks for
 
 static uint32_t hits_met;      // the hits of the current walk, in walk order
@@ -75,6 +78,7 @@ void start_order_walk(order_walk pass)
 {
     order_pass = pass;
     hits_met = 0;
+    kept_hit.found = false;
     if (pass == order_walk::find_anchor) anchor_found = false;
 }
 

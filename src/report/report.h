@@ -133,7 +133,8 @@ extern kept_hit_record kept_hit;
 // line is the variable's value) and then the first hit after it.
 enum class order_walk : uint8_t { first_hit = 0, find_anchor, after_anchor };
 extern order_walk order_pass;
-// Starts a walk of the search for pass: the hits are counted from the first.
+// Starts a walk of the search for pass, before its first hit: the hits are
+// counted from the first, and none is kept.
 void start_order_walk(order_walk pass);
 // With an order, takes a hit of the walk: keeps it when it comes before the
 // one kept (the first kept when none is), or, in the walk that looks for
