@@ -80,7 +80,8 @@ static bool totals_wanted()
 // found no hit.
 static run_outcome act_on_kept_hit()
 {
-    if (!kept_hit.found) return run_goes_on;
+    // Without an order no walk started, so the record was never cleared.
+    if (report_options.order == hit_order::walk || !kept_hit.found) return run_goes_on;
     if (search_options.recursion_text_on) {
         write_recursion_text(kept_hit.directory);
         if (const run_outcome written = standard_output_outcome(); run_ends(written)) return written;
@@ -154,8 +155,10 @@ void koz_main()
     search_once();
     // With an order the one hit kept is acted on now that every walk has
     // ended; in stop mode next none after the variable's hit is the end.
+    // That is asked first: a command run for the hit has the record's memory.
+    const bool passed_last = order_passed_last();
     end_run_if_asked(act_on_kept_hit());
-    if (order_passed_last()) next_reached = true;
+    if (passed_last) next_reached = true;
     // Stop mode next has passed its last hit only when the whole search (every
     // filespec, every drive) found no hit after it: a hit after it, wherever
     // it was, has already ended the run with code 0.
