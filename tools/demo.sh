@@ -37,6 +37,8 @@ run "koz '*.*' /T2 /O7"
 run "koz '*.C' /T1 '/U=~d~p~f.BAK' /O0"
 run "koz '*.TXT' /T1 /C=todo /O12"
 run "koz '*.TEX' /T1 /O0 '/X=\"wc -c \"\"\$(kozpath \"\"~\"\")\"\"\"'"
+run "koz '*.*' /T1 /O0 '/F=\"-D\"'"
+run "koz '*.C' /T1 '/U=~d~p~f.OBJ' /W0 /O0"
 run "koz '*.TXT' /T1 /E=DOC /S0"
 echo "The caller's environment block now holds:"
 tr '\000' '\n' < "$block" | sed -n '/^$/q;s/^/    /p'

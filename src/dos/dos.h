@@ -66,6 +66,15 @@ constexpr bool dos_short_read_is_fault = false;
 constexpr bool dos_short_read_is_fault = true;
 #endif
 
+// The longest directory path a walk hands to the hit actions, its trailing
+// backslash included: on DOS a path of 64 characters after the drive (79, as
+// dos_path_limit, leaves room), on the host the walk's 255.
+#ifdef KOZ_PLATFORM_HOST
+constexpr uint8_t dos_walk_path_capacity = 255;
+#else
+constexpr uint8_t dos_walk_path_capacity = 79;
+#endif
+
 // One directory entry as find first / find next deliver it. On the host it
 // also carries the entry's own host name (its long name), which a filespec
 // that is no 8.3 pattern is matched against (support/wildcard.h).

@@ -75,6 +75,20 @@ static bool totals_wanted()
     return log_statistics() && !(next_reached && report_options.stop_mode == stop_rule::next);
 }
 
+// With an order (/F), the hit the walks kept is acted on as the walk acts on
+// a hit, the recursion text of its directory first; nothing when the search
+// found no hit.
+static run_outcome act_on_kept_hit()
+{
+    // Without an order no walk started, so the record was never cleared.
+    if (report_options.order == hit_order::walk || !kept_hit.found) return run_goes_on;
+    if (search_options.recursion_text_on) {
+        write_recursion_text(kept_hit.directory);
+        if (const run_outcome written = standard_output_outcome(); run_ends(written)) return written;
+    }
+    return act_on_hit(kept_hit.directory, kept_hit.entry);
+}
+
 // Every drive from C to Z that answers a find first on its root.
 static void search_all_drives()
 {
@@ -109,9 +123,9 @@ static void search_all_drives()
     if (totals_wanted()) write_totals_block(totals_grand, hit_counters.grand);
 }
 
-void koz_main()
+// The search of the start path, or of every drive, and its totals.
+static void search_once()
 {
-    start_run();
     if (search_options.tree_mode == tree_scope::all_drives) {
         search_all_drives();
     } else {
@@ -121,6 +135,30 @@ void koz_main()
             if (search_options.tree_mode == tree_scope::drive) write_totals_block(totals_disk, hit_counters.disk);
         }
     }
+}
+
+void koz_main()
+{
+    start_run();
+    // Stop mode next in an order searches twice: the first search finds the
+    // hit the variable holds, the second the one after it (report/order.cpp).
+    // The log shows both; the counts start again for the second.
+    if (report_options.order != hit_order::walk) {
+        const bool stepping = report_options.stop_mode == stop_rule::next && report_options.env_on;
+        start_order_walk(stepping ? order_walk::find_anchor : order_walk::first_hit);
+        if (stepping) {
+            search_once();
+            hit_counters = hit_counter_set{};
+            start_order_walk(order_walk::after_anchor);
+        }
+    }
+    search_once();
+    // With an order the one hit kept is acted on now that every walk has
+    // ended; in stop mode next none after the variable's hit is the end.
+    // That is asked first: a command run for the hit has the record's memory.
+    const bool passed_last = order_passed_last();
+    end_run_if_asked(act_on_kept_hit());
+    if (passed_last) next_reached = true;
     // Stop mode next has passed its last hit only when the whole search (every
     // filespec, every drive) found no hit after it: a hit after it, wherever
     // it was, has already ended the run with code 0.

@@ -56,6 +56,14 @@ constexpr text_view tree_names[] = {
     "  -t, Global tree search"_v,
 };
 
+// Indexed by the order less one.
+constexpr text_view order_names[] = {
+    "newest first"_v,
+    "oldest first"_v,
+    "largest first"_v,
+    "smallest first"_v,
+};
+
 // An empty line, then the text of mode when the table has one.
 void write_mode_line(const text_view* names, uint8_t count, uint8_t mode)
 {
@@ -179,6 +187,8 @@ void write_parameter_log()
         }
     }
 
+    if (report_options.order != hit_order::walk)
+        write_group("  -f, One hit, in the order "_v, order_names[static_cast<uint8_t>(report_options.order) - 1]);
     write_mode_line(stop_names, 3, static_cast<uint8_t>(report_options.stop_mode));
     write_mode_line(tree_names, 4, static_cast<uint8_t>(o.tree_mode));
     if (o.depth_limit_on) {
@@ -195,6 +205,10 @@ void write_parameter_log()
         put("   * command = "_v);
         write_line(report_options.exec_command);
     }
+    if (report_options.partner != partner_rule::none)
+        write_group(report_options.partner == partner_rule::missing ? "  -w, Hits whose partner is missing: "_v
+                                                                    : "  -w, Hits whose partner is missing or older: "_v,
+                    report_options.second_level_spec);
     if (o.size_filter_on) {
         write_empty_line();
         put(o.size_at_least ? "  -z, Size filter, equal or larger than "_v

@@ -384,6 +384,45 @@ static void take_count_name()
     o.count_on = true;
 }
 
+// /F: the order, D newest first, "-D" oldest, Z largest, "-Z" smallest, a
+// letter in either case. It is taken before the date and the size, since
+// /F=-D, the minus sign unquoted, gives /F no text and starts a /D (or /Z)
+// switch of its own, whose message would hide what went wrong.
+static void take_order()
+{
+    if (!switch_given('F', false)) return;
+    const text_view t = switch_text('F', false, true);
+    const bool reverse = t.length == 2 && t[0] == '-';
+    const char key = t.length == (reverse ? 2 : 1) ? static_cast<char>(t[reverse ? 1 : 0] & 0xDF) : 0;
+    if (key == 'D') {
+        report_settings.order = reverse ? hit_order::oldest : hit_order::newest;
+    } else if (key == 'Z') {
+        report_settings.order = reverse ? hit_order::smallest : hit_order::largest;
+    } else {
+        text<79> message;
+        message.assign(t.empty() ? "Value required for -f option: "_v : "Invalid value for -f option: "_v);
+        message.append("D, \"-D\", Z or \"-Z\""_v);
+        fail_with_message(message);
+    }
+}
+
+// /W: the partner test, which reads the /U template; and what the order
+// cannot do: step through second-level hits one per run, since the
+// variable then holds the line of an entry found for a hit, not of the hit
+// whose place in the order it must find.
+static void take_partner_test()
+{
+    report_option_values& o = report_settings;
+    if (switch_given('W', false)) {
+        const int32_t n = take_bounded_number('W', 0, 1);
+        if (!o.second_level_on) fail_with_message("The -w partner test needs a -u template"_v);
+        o.partner = n == 0 ? partner_rule::missing : partner_rule::missing_or_older;
+    }
+    if (o.order != hit_order::walk && o.stop_mode == stop_rule::next && o.second_level_on &&
+        o.partner == partner_rule::none)
+        fail_with_message("The -f order cannot step with -s1 through a -u search"_v);
+}
+
 // A switch that no step asked for.
 static void refuse_unexpected_switch()
 {
@@ -417,6 +456,7 @@ void build_settings()
     if (usage_requested()) show_usage();
     if (switch_given('*', false)) run_self_test();
     take_caller_environment();
+    take_order();              // /F
     take_attributes();         // /A
     take_contents();           // /C /c
     take_date();               // /D
@@ -436,6 +476,7 @@ void build_settings()
     take_exclusions();         // /V
     take_depth_limit();        // /M
     take_count_name();         // /I
+    take_partner_test();       // /W
     refuse_unexpected_switch();
     take_next_start();
     // The form of the hit lines, the report's own record.

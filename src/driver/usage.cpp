@@ -42,6 +42,9 @@ constexpr char usage_second_screen[] =
     "\n"
     "   /Xn={str} run command {str} in DOS shell.  Use ~ for file substitutesky.\n"
     "       if n = 1, koz displays command line.\n"
+    "\n"
+    "   /F=<D|\"-D\"|Z|\"-Z\"> - one hit: the newest, oldest, largest or smallest\n"
+    "   /Wn - with /U: hits whose partner is missing (n: 0) or missing or older (1)\n"
     "\n";
 
 // Writes n characters of lines ended by LF, each LF as the channel's line end.

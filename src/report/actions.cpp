@@ -54,6 +54,14 @@ static run_outcome report_line(text_view line)
 {
     channel_write_line(standard_output, line);
     if (const run_outcome written = standard_output_outcome(); run_ends(written)) return written;
+    // env_current_value holds the whole start value (as many characters as a
+    // hit line), so the full line is compared exactly and a next loop over
+    // lines longer than 79 characters still advances. A hit whose line is the
+    // start value never ends a next run: one after the start value's hit
+    // with the same line is passed as that hit is, so the run places a value
+    // other than the one it started from, or ends with 18.
+    const bool start_value =
+        report_options.stop_mode == stop_rule::next && same_text(line, report_options.env_current_value);
     if (report_options.env_on) {
         const env_set_outcome placed = place_parent_variable(report_options.parent, report_options.env_name, line);
         last_placement_failed = placed.result != env_set_done;
@@ -62,16 +70,15 @@ static run_outcome report_line(text_view line)
             // A next loop whose variable keeps its old value would run the
             // same step again for ever: when the hit that ends the run
             // cannot be placed, the run ends with a code of its own.
-            if (report_options.stop_mode == stop_rule::next && next_reached)
+            if (report_options.stop_mode == stop_rule::next && next_reached && !start_value)
                 return outcome_of(run_end::code, exit_next_not_placed);
         }
     }
-    if (report_options.stop_mode == stop_rule::first || next_reached) return outcome_of(run_end::search_done, 0);
-    // env_current_value holds the whole start value (as many characters as a
-    // hit line), so the full line is compared exactly and a next loop over
-    // lines longer than 79 characters still advances.
-    if (report_options.stop_mode == stop_rule::next && same_text(line, report_options.env_current_value))
+    if (start_value) {
         next_reached = true;
+        return run_goes_on;
+    }
+    if (report_options.stop_mode == stop_rule::first || next_reached) return outcome_of(run_end::search_done, 0);
     return run_goes_on;
 }
 
@@ -211,6 +218,22 @@ void warn_hits_left_out(text_view directory, text_view why)
     if (!output_redirected) clear_screen_line();
     write_left_out_warning(screen_output, directory, why);
     if (log_file.kind == channel_handle) write_left_out_warning(log_file, directory, why);
+}
+
+bool partner_lets_through(text_view directory, const dir_entry& entry)
+{
+    if (report_options.partner == partner_rule::none) return true;
+    text<255> filespec;
+    (void)derive_second_level_filespec(directory, entry, filespec);  // whole, or left out by the walk
+    search_record record;
+    // Any error of the find (none found, no such path) is a partner missing.
+    uint8_t error = dos_find_first(text_view(), filespec, second_level_mask, find_full_details, record);
+    if (error != dos_ok) return true;
+    if (report_options.partner == partner_rule::missing) return false;
+    uint32_t newest = 0;
+    for (; error == dos_ok; error = dos_find_next(record))
+        if (record.entry.date_time > newest) newest = record.entry.date_time;
+    return newest < entry.date_time;
 }
 
 run_outcome process_hit_second_level(text_view directory, const dir_entry& entry)

@@ -222,8 +222,8 @@ static bool short_line_whole(text_ref out)
 bool report_reads_details()
 {
     const hit_style style = report_options.report_style;
-    return report_options.second_level_on || (style >= hit_style::date_time && style <= hit_style::listing_line) ||
-           style == hit_style::custom;
+    return report_options.second_level_on || report_options.order != hit_order::walk ||
+           (style >= hit_style::date_time && style <= hit_style::listing_line) || style == hit_style::custom;
 }
 
 bool format_hit_line(const dir_entry& entry, text_view directory, const hit_line_form& form, text_ref line,

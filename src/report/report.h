@@ -36,6 +36,25 @@ enum class stop_rule : uint8_t {
     unrecognised = 255,
 };
 
+// The /F order: with one, the walk runs to its end keeping only the hit that
+// comes first in it, and that one hit is acted on afterwards. Dates compare
+// in the two-second units DOS keeps, sizes as file_size.
+enum class hit_order : uint8_t {
+    walk = 0,  // no /F: every hit in walk order
+    newest,    // /F=D
+    oldest,    // /F="-D"
+    largest,   // /F=Z
+    smallest,  // /F="-Z"
+};
+
+// The /W number: with /U, which first-level hits the partner that the /U
+// template names lets through.
+enum class partner_rule : uint8_t {
+    none = 0,          // no /W: /U is a second-level search
+    missing,           // /W0: no entry found for the partner
+    missing_or_older,  // /W1: none, or the newest found is older than the hit
+};
+
 // The report and action options, the report's own record. The driver's
 // settings step builds it (report_settings, its only writer); everything
 // else reads it through report_options.
@@ -58,6 +77,8 @@ struct report_option_values {
     bool count_on;                // /I given
     text<15> count_name;          // /I: the variable that receives the number of hits
     parent_environment parent;    // the calling process's environment block
+    hit_order order;              // /F
+    partner_rule partner;         // /W
 };
 extern report_option_values report_settings;
 static constexpr const report_option_values& report_options = report_settings;
@@ -96,6 +117,38 @@ bool format_hit_line(const dir_entry& entry, text_view directory, const hit_line
                      bool second_level = false);
 // The form of the hits of this run, set by the settings step.
 extern hit_line_form report_hit_form;
+// True when a comes strictly before b in the order (never for walk): a tie
+// is false, so the hit met first keeps its place.
+bool comes_first(hit_order order, const dir_entry& a, const dir_entry& b);
+// With an order, the one hit kept while the walk runs: the hit that comes
+// first of those met so far, with its directory (a path of the walk).
+struct kept_hit_record {
+    bool found;
+    dir_entry entry;
+    text<dos_walk_path_capacity> directory;
+};
+extern kept_hit_record kept_hit;
+// What a walk of an order looks for: the first hit (every stop mode but
+// next), or, in stop mode next, the anchor (the last hit in the order whose
+// line is the variable's value) and then the first hit after it.
+enum class order_walk : uint8_t { first_hit = 0, find_anchor, after_anchor };
+extern order_walk order_pass;
+// Starts a walk of the search for pass, before its first hit: the hits are
+// counted from the first, and none is kept.
+void start_order_walk(order_walk pass);
+// With an order, takes a hit of the walk: keeps it when it comes before the
+// one kept (the first kept when none is), or, in the walk that looks for
+// the anchor, notes it when it is the anchor so far.
+void keep_if_first(text_view directory, const dir_entry& entry);
+// True after the second walk of stop mode next when the anchor was found
+// and no hit follows it: the loop has passed its last hit.
+bool order_passed_last();
+// Whether the hit's partner (the /U template expanded for it) lets it
+// through the partner test (/W); true without one. A partner is an entry
+// the second-level find delivers (files, hidden, system and read-only ones
+// too; no directory); with wildcards "missing" means none, and "older"
+// compares with the newest of them.
+bool partner_lets_through(text_view directory, const dir_entry& entry);
 // True when the line of a hit, or the second-level filespec made from it,
 // shows its size, date, time or attributes, so that a hit must carry its
 // details (find_request) when it is reported.

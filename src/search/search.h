@@ -131,6 +131,12 @@ extern uint8_t walk_depth;  // nesting level of the current walk call, 0 outside
 // that halts) ends the walk at once, at every level, and its end is returned.
 run_outcome recurs_dir_search(text_view directory);
 
+// A hit acted on: with /U and no partner test (/W), the entries of its
+// second level; otherwise the hit itself.
+[[gnu::noinline]] run_outcome act_on_hit(text_view directory, const dir_entry& entry);
+// The recursion text (/R) for a directory's first hit, to standard output.
+void write_recursion_text(text_view directory);
+
 // Whether a find first or find next error is a fault of the directory's
 // reading (drive not ready, sector not found, read fault, general failure, a
 // critical error failed) rather than its end ("no more files", and "file not

@@ -50,7 +50,7 @@ static void add_pair(counter_pair& sum, const counter_pair& counts)
     sum.skipped += counts.skipped;
 }
 
-[[gnu::noinline]] static void write_recursion_text(text_view directory)
+[[gnu::noinline]] void write_recursion_text(text_view directory)
 {
     if (!output_redirected) {
         clear_screen_line();
@@ -78,6 +78,13 @@ static void write_not_searched(channel& to, text_view directory, text_view name)
     if (!output_redirected) clear_screen_line();
     write_not_searched(screen_output, directory, name);
     if (log_file.kind == channel_handle) write_not_searched(log_file, directory, name);
+}
+
+run_outcome act_on_hit(text_view directory, const dir_entry& entry)
+{
+    return report_options.second_level_on && report_options.partner == partner_rule::none
+               ? process_hit_second_level(directory, entry)
+               : process_hit(directory, entry);
 }
 
 static void show_directory(text_view directory)
@@ -257,15 +264,20 @@ run_outcome recurs_dir_search(text_view directory)
                     outcome = entry_missed;
                 }
             }
+            // With /W a hit of the filters is one only when its partner lets it through.
+            if (outcome == entry_hit && !partner_lets_through(here, entry)) outcome = entry_missed;
             if (outcome == entry_hit) {
                 if (log_statistics()) ++counts.hits;
-                if (first_hit_pending && search_options.recursion_text_on) {
-                    write_recursion_text(here);
-                    outcome = standard_output_outcome();
-                    if (run_ends(outcome)) break;
+                if (report_options.order != hit_order::walk) {
+                    keep_if_first(here, entry);
+                } else {
+                    if (first_hit_pending && search_options.recursion_text_on) {
+                        write_recursion_text(here);
+                        outcome = standard_output_outcome();
+                        if (run_ends(outcome)) break;
+                    }
+                    outcome = act_on_hit(here, entry);
                 }
-                outcome =
-                    report_options.second_level_on ? process_hit_second_level(here, entry) : process_hit(here, entry);
                 first_hit_pending = false;
             }
             if (run_ends(outcome)) break;

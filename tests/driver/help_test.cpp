@@ -106,10 +106,12 @@ TEST(HelpDocument, TheAddedSwitchesHaveASectionAfterTheClassicOnes)
     };
     const size_t activity = heading_at("ACTIVITY SECTION");
     const size_t added = heading_at("SELECTION AND COUNT");
+    const size_t order = heading_at("ORDER AND PARTNERS");
     const size_t examples = heading_at("EXAMPLES");
     ASSERT_LT(activity, added);
-    ASSERT_LT(added, examples);
-    for (const char* entry : {"   /Nn  ", "   /V=<filespecs>  ", "   /Mn  ", "   /I=<name>  "}) {
+    ASSERT_LT(added, order);
+    ASSERT_LT(order, examples);
+    for (const char* entry : {"   /Nn  ", "   /V=<filespecs>  ", "   /Mn  ", "   /I=<name>  ", "   /F=<order>  ", "   /Wn  "}) {
         size_t at = added;
         while (at < examples && lines[at].compare(0, std::string(entry).size(), entry) != 0) ++at;
         EXPECT_LT(at, examples) << entry;

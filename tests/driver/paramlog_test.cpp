@@ -263,6 +263,20 @@ const group_case added_group_cases[] = {
          report_settings.exec_command.assign("x"_v);
      },
      "  -t, Subtree search\r\n\r\n  -m, Depth limit: levels below the start = 2\r\n\r\n  -x,"},
+    {"order after the start path, before the stop mode", "/F=D /L20",
+     [](search_option_values&) { report_settings.order = hit_order::newest; },
+     "WORK\\\r\n\r\n  -f, One hit, in the order newest first\r\n\r\n  -s, Stop on last hit\r\n"},
+    {"order, the last name of the table", "/F=\"-Z\" /L20",
+     [](search_option_values&) { report_settings.order = hit_order::smallest; },
+     "  -f, One hit, in the order smallest first\r\n"},
+    {"partner test after the execution", "/U=~f.OBJ /W1 /X=x /L20", [](search_option_values&) {
+         report_settings.second_level_on = true;
+         report_settings.second_level_spec.assign("~f.OBJ"_v);
+         report_settings.partner = partner_rule::missing_or_older;
+         report_settings.exec_on = true;
+         report_settings.exec_command.assign("x"_v);
+     },
+     "   * command = x\r\n\r\n  -w, Hits whose partner is missing or older: ~f.OBJ\r\n\r\nend parameter logging"},
 };
 
 TEST(ParameterLog, AddedSwitchGroups)
@@ -276,7 +290,7 @@ TEST(ParameterLog, AddedSwitchGroups)
     // Without them the report is as it was: no line of theirs.
     plain_settings();
     const std::string report = report_for(" /L20");
-    for (const char* absent : {"Exclusions:", "  -n,", "  -i,", "  -m,"})
+    for (const char* absent : {"Exclusions:", "  -n,", "  -i,", "  -m,", "  -f,", "  -w,"})
         EXPECT_EQ(report.find(absent), std::string::npos) << absent;
 }
 

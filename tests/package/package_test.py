@@ -36,7 +36,8 @@ with zipfile.ZipFile(package) as z:
 
 for name in ["APPINFO/KOZ.LSM", "BIN/KOZ.COM", "DOC/KOZ/KOZ.TXT", "DOC/KOZ/LICENSE.TXT",
              "DOC/KOZ/STEPHITS.BAT", "DOC/KOZ/EACHFILE.BAT", "DOC/KOZ/BAKPAIR.BAT", "DOC/KOZ/AUDIT.BAT",
-             "DOC/KOZ/SHOWTXT.BAT", "DOC/KOZ/INCBACK.BAT", "SOURCE/KOZ/BUILD.TXT", "SOURCE/KOZ/SOURCES.ZIP"]:
+             "DOC/KOZ/SHOWTXT.BAT", "DOC/KOZ/INCBACK.BAT", "DOC/KOZ/NEWEST.BAT", "DOC/KOZ/STALE.BAT",
+             "SOURCE/KOZ/BUILD.TXT", "SOURCE/KOZ/SOURCES.ZIP"]:
     check(name in members, f"{name} is missing")
 for name, data in members.items():
     for part in name.split("/"):
@@ -98,7 +99,8 @@ with tempfile.TemporaryDirectory() as tmp:
           "KOZ /? from BIN does not write the usage screen of the host build")
     check(result("HELP.OUT") == manual, "KOZ /H does not write DOC\\KOZ\\KOZ.TXT")
     listed = result("LIST.OUT").decode("ascii", "replace").split("\r\n")
-    for example in ["AUDIT.BAT", "BAKPAIR.BAT", "EACHFILE.BAT", "INCBACK.BAT", "SHOWTXT.BAT", "STEPHITS.BAT"]:
+    for example in ["AUDIT.BAT", "BAKPAIR.BAT", "EACHFILE.BAT", "INCBACK.BAT", "NEWEST.BAT", "SHOWTXT.BAT", "STALE.BAT",
+                    "STEPHITS.BAT"]:
         check(example in listed, f"C:\\BIN\\KOZ *.BAT in DOC\\KOZ does not list {example}")
 
 for f in failures:
