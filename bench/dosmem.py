@@ -24,6 +24,7 @@ from pathlib import Path
 TOP = Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(TOP / "tests" / "e2e"))
 import freedos  # noqa: E402  (the FAT disks and the boot diskette of the FreeDOS target)
+import record  # noqa: E402  (the result files of --record)
 
 RUN_BAT = b"@echo off\r\nMEMFREE > PROMPT.OUT\r\nKOZ *.TXT /O0 /X=MEMFREE > CHILD.OUT\r\n"
 
@@ -107,6 +108,8 @@ def main():
     ap.add_argument("--com", default=str(TOP / "build" / "KOZ.COM"))
     ap.add_argument("--helpers", default=str(TOP / "build" / "dos-helpers"))
     ap.add_argument("--freedos", type=Path)
+    ap.add_argument("--record", action="store_true",
+                    help="also write what is printed to bench/results/dosmem-YYYY-MM-DD.txt")
     opts = ap.parse_args()
     com = Path(opts.com)
     with tempfile.TemporaryDirectory() as scratch:
@@ -139,4 +142,6 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(record.run(main, "dosmem", [("dosbox", ["dosbox", "-version"]),
+                                         ("qemu", ["qemu-system-i386", "--version"])],
+                            record.freedos_facts))
