@@ -6,7 +6,7 @@ DOSBox (memsize 16, DOSBox's default) and under FreeDOS in QEMU (16 MiB, the
 kernel and FreeCOM of the FreeDOS target of the end-to-end tests; there the
 /X command runs in a second FreeCOM). FreeDOS is left out, saying why, when
 its files or QEMU are missing. It also prints what KOZ.COM keeps of its
-memory while a command runs (from KOZ.ELF beside KOZ.COM, as the build's
+memory while it searches and while a command runs (from KOZ.ELF beside KOZ.COM, as the build's
 memory map does) and whether the goals are met: KOZ.COM keeps at most 52 KB,
 a child sees at least 585 KiB in DOSBox and 345 KiB under FreeDOS. The exit
 status is 1 when a figure that could be measured misses its goal.
@@ -88,17 +88,15 @@ def report(where, prompt, child):
     return child >= goal
 
 
-def kept_while_a_command_runs(elf):
-    """The bytes KOZ.COM keeps from its PSP on while a command runs, or None."""
+def kept_bytes(elf):
+    """The bytes KOZ.COM keeps from its PSP on, while it searches and while a
+    command runs (from the link's symbols in KOZ.ELF), or None for either."""
     try:
         out = subprocess.run(["nm", str(elf)], check=True, capture_output=True, text=True).stdout
     except (OSError, subprocess.CalledProcessError):
-        return None
-    for line in out.splitlines():
-        parts = line.split()
-        if len(parts) == 3 and parts[2] == "__resident_paragraphs":
-            return int(parts[0], 16) * 16
-    return None
+        return None, None
+    symbols = {parts[2]: int(parts[0], 16) * 16 for parts in map(str.split, out.splitlines()) if len(parts) == 3}
+    return symbols.get("__program_paragraphs"), symbols.get("__resident_paragraphs")
 CONF = "[sdl]\noutput=surface\n[dosbox]\nmemsize=16\n[cpu]\ncore=normal\ncycles=max\n" \
        "[mixer]\nnosound=true\n[speaker]\npcspeaker=false\n"
 
@@ -126,7 +124,9 @@ def main():
         prompt, child = number(d / "PROMPT.OUT"), number(d / "CHILD.OUT")
     print(f"KOZ.COM: {com.stat().st_size} bytes")
     ok = True
-    kept = kept_while_a_command_runs(com.with_suffix(".ELF"))
+    searching, kept = kept_bytes(com.with_suffix(".ELF"))
+    if searching is not None:
+        print(f"KOZ.COM: keeps {searching} bytes while it searches")
     if kept is None:
         print("KOZ.COM: what it keeps while a command runs is unknown (no KOZ.ELF beside it)")
     else:
