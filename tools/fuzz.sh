@@ -13,7 +13,7 @@ seconds=${1:-25}
 [ $# -gt 0 ] && shift
 tools/deps.sh
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DKOZ_BUILD_DOS=OFF -DKOZ_BUILD_TESTS=OFF -DKOZ_FUZZ=ON >/dev/null
+    -DKOZ_BUILD_DOS=OFF -DKOZ_BUILD_TESTS=OFF -DKOZ_FUZZ=ON -DKOZ_WERROR="${KOZ_WERROR:-ON}" >/dev/null
 cmake --build build-fuzz
 
 targets="$*"

@@ -10,17 +10,21 @@
 // Gives back the memory past the helper, so that what it runs or opens has room.
 inline void bench_shrink()
 {
-    uint32_t ax = 0x4A00, bx = program_paragraphs();
-    asm volatile("pushw %%es\n\tpushw %%cs\n\tpopw %%es\n\tint $0x21\n\tpopw %%es"
-                 : "+a"(ax), "+b"(bx)
-                 :
-                 : "cc", "memory");
+    real_registers r{};
+    r.ax = 0x4A00;
+    r.bx = static_cast<uint16_t>(program_paragraphs());
+    r.es = psp_segment();
+    call_dos(r);
 }
 
 inline void bench_write(const char* p, uint16_t n)
 {
-    uint32_t ax = 0x4000, bx = 1, cx = n, dx = offset_of(p);
-    asm volatile("int $0x21" : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx) : : "cc", "memory");
+    real_registers r{};
+    r.ax = 0x4000;
+    r.bx = 1;
+    r.cx = n;
+    r.dx = static_cast<uint16_t>(offset_of(p));
+    call_dos(r);
 }
 
 // Appends the decimal digits of v to the line at line[n], returns the new length.
@@ -38,5 +42,5 @@ inline uint16_t bench_digits(char* line, uint16_t n, uint32_t v)
 
 [[noreturn]] inline void bench_exit(uint8_t code)
 {
-    for (;;) asm volatile("int $0x21" : : "a"(static_cast<uint16_t>(0x4C00 | code)) : "memory");
+    dos_exit_call(code);
 }

@@ -30,36 +30,46 @@ uint32_t files, txt_files, bytes;
 
 inline void set_area(find_area* a)
 {
-    uint32_t ax = 0x1A00, dx = offset_of(a);
-    asm volatile("int $0x21" : "+a"(ax), "+d"(dx) : : "cc", "memory");
+    real_registers r{};
+    r.ax = 0x1A00;
+    r.dx = static_cast<uint16_t>(offset_of(a));
+    call_dos(r);
 }
 
 // Find first (cx: attributes) or next; true when an entry was found.
 inline bool find(uint16_t service, uint32_t dx)
 {
-    uint32_t ax = static_cast<uint32_t>(service) << 8, cx = 0x16;
-    bool failed;
-    asm volatile("int $0x21" : "+a"(ax), "+c"(cx), "+d"(dx), "=@ccc"(failed) : : "memory");
-    return !failed;
+    real_registers r{};
+    r.ax = static_cast<uint16_t>(service << 8);
+    r.cx = 0x16;
+    r.dx = static_cast<uint16_t>(dx);
+    call_dos(r);
+    return !r.carry;
 }
 
 inline void read_file()
 {
-    uint32_t ax = 0x3D00, dx = offset_of(path);
-    bool failed;
-    asm volatile("int $0x21" : "+a"(ax), "+d"(dx), "=@ccc"(failed) : : "memory");
-    if (failed) return;
-    const uint32_t handle = ax & 0xFFFF;
+    real_registers r{};
+    r.ax = 0x3D00;
+    r.dx = static_cast<uint16_t>(offset_of(path));
+    call_dos(r);
+    if (r.carry) return;
+    const uint16_t handle = r.ax;
     for (;;) {
-        uint32_t got = 0x3F00, bx = handle, cx = read_size, dx2 = offset_of(buffer);
-        asm volatile("int $0x21" : "+a"(got), "+b"(bx), "+c"(cx), "+d"(dx2), "=@ccc"(failed) : : "memory");
-        if (failed) break;
-        got &= 0xFFFF;
-        bytes += got;
-        if (got < read_size) break;
+        r = real_registers{};
+        r.ax = 0x3F00;
+        r.bx = handle;
+        r.cx = read_size;
+        r.dx = static_cast<uint16_t>(offset_of(buffer));
+        call_dos(r);
+        if (r.carry) break;
+        bytes += r.ax;
+        if (r.ax < read_size) break;
     }
-    uint32_t ax2 = 0x3E00, bx = handle;
-    asm volatile("int $0x21" : "+a"(ax2), "+b"(bx) : : "cc", "memory");
+    r = real_registers{};
+    r.ax = 0x3E00;
+    r.bx = handle;
+    call_dos(r);
 }
 
 template <bool Read>

@@ -11,8 +11,9 @@
 #include "support/run_end.h"
 #include "support/text.h"
 
-// The log options, the diagnostics' own record: set by the driver's
-// settings step (debug_on when the run starts), read here.
+// The log options, the diagnostics' own record. The driver builds it as the
+// run starts (log_settings, its only writer); everything else reads it
+// through log_options.
 struct log_option_values {
     bool debug_on;       // @: halt lines show their code, the command line is echoed
     int32_t action_code; // /L: log level and I/O error handling
@@ -22,7 +23,8 @@ struct log_option_values {
     text<255> log_directory;
     text<12> log_entry_name;
 };
-extern log_option_values log_options;
+extern log_option_values log_settings;
+static constexpr const log_option_values& log_options = log_settings;
 
 // Binds log_file to log_name with its 4096-byte buffer and creates it; the
 // DOS error when it cannot be created (the settings step then halts with

@@ -7,7 +7,7 @@
 #include "support/limits.h"
 #include "support/strings.h"
 
-log_option_values log_options{};  // {}: zeroed data, no start-up code
+log_option_values log_settings{};  // {}: zeroed data, no start-up code
 
 // The log file's output buffer, lent to the commands the program starts: it
 // is written out before every command (run_command), so it holds nothing then.

@@ -80,21 +80,21 @@ static void search_all_drives()
 {
     for (char letter = 'C'; letter <= 'Z'; ++letter) {
         skip_requested = false;
-        search_options.start_path.clear();
-        search_options.start_path.append_char(letter);
-        search_options.start_path.append(":\\"_v);
+        text<3> root;
+        root.append_char(letter);
+        root.append(":\\"_v);
         search_record probe;
-        const uint8_t error = dos_find_first(search_options.start_path, "*.*"_v, 0xFF, find_names_only, probe);
+        const uint8_t error = dos_find_first(root, "*.*"_v, 0xFF, find_names_only, probe);
         // A drive that cannot be read (an empty CD-ROM drive) is passed by
         // with a warning: it must not end a search of every drive.
-        if (directory_error_is_fault(error)) (void)report_unreadable_directory(search_options.start_path, error, false);
+        if (directory_error_is_fault(error)) (void)report_unreadable_directory(root, error, false);
         if (error != dos_ok && error != dos_error_no_more_files && error != dos_error_file_not_found) continue;
         if (log_actions()) {
             channel_write(log_file, "Multi drive search: drive "_v);
             channel_write_char(log_file, letter);
             channel_line_end(log_file);
         }
-        end_run_if_asked(recurs_dir_search(search_options.start_path));
+        end_run_if_asked(recurs_dir_search(root));
         if (skip_requested && search_options.show_recursion) {
             clear_screen_line();
             channel_write(screen_output, "Drive "_v);

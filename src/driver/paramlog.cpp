@@ -69,10 +69,10 @@ void write_attributes()
     write_line("  -a, Attributes: "_v);
     for (const attribute_name& a : attribute_names) {
         put(a.label);
-        if (!(o.attr_mask & a.bit))
+        if (!(o.attributes.mask & a.bit))
             write_line("Don't care"_v);
         else
-            write_line((o.attr_values & a.bit) ? "On"_v : "Off"_v);
+            write_line((o.attributes.values & a.bit) ? "On"_v : "Off"_v);
     }
 }
 
@@ -130,10 +130,10 @@ void write_parameter_log()
         channel_write_char(log_file, ' ');
     }
     write_empty_line();
-    if (o.exclusion_count != 0) {
+    if (o.exclusions.count != 0) {
         put("Exclusions: "_v);
-        for (uint8_t i = 0; i < o.exclusion_count && i < exclusion_capacity; ++i) {
-            put(o.exclusions[i]);
+        for (uint8_t i = 0; i < o.exclusions.count && i < exclusion_capacity; ++i) {
+            put(o.exclusions.items[i]);
             channel_write_char(log_file, ' ');
         }
         write_empty_line();

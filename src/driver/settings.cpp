@@ -1,6 +1,7 @@
-// Settings from switches: search_options built in a fixed order of steps, each
-// value checked as it is taken, so the first wrong switch in that order
-// decides the message. Every failure ends the run through fail_with_message.
+// Settings from switches: the search's, the report's and the log's options,
+// built in a fixed order of steps (build_settings), each value checked as it
+// is taken. This file and the driver's start are the only writers of the
+// three records. Every failure ends the run through fail_with_message.
 #include "diag/diag.h"
 #include "driver/driver.h"
 #include "report/report.h"
@@ -78,7 +79,7 @@ void expand_path(text_view path, text<255>& full)
 // name is delivered under its alias).
 static void take_log_identity()
 {
-    log_option_values& o = log_options;
+    log_option_values& o = log_settings;
     expand_path(o.log_name, o.log_directory);
     o.log_directory.cut(last_position_of('\\', o.log_directory));
     search_record found;
@@ -86,82 +87,194 @@ static void take_log_identity()
         o.log_entry_name.assign(found.entry.name);
 }
 
-// Step 4: the current directory, from the full form of "*.*" less "\*.*".
+// The switches from KOZ_PARMS and the command tail (a character that can
+// never be a switch ends the run), the redirected streams, the banner.
+static void read_switches()
+{
+    reject_switch_char(load_switches("KOZ_PARMS"_v, command_tail));
+    reopen_standard_streams();
+    print_banner(screen_output, program_version);
+}
+
+// The current directory, from the full form of "*.*" less "\*.*".
 static void take_start_dir()
 {
     text<255> here;
     expand_path("*.*"_v, here);
     here.cut(here.length >= 4 ? here.length - 4 : 0);
-    report_options.start_dir.assign(here);
+    report_settings.start_dir.assign(here);
 }
 
-// Step 11: the /D number chooses the mode, its text the date.
+// The caller's environment block; the debug level (@) is taken as it is.
+static void take_caller_environment()
+{
+    dos_locate_parent_environment(report_settings.parent);
+    next_reached = false;
+    last_placement_failed = false;
+    (void)switch_number('@', false);
+}
+
+// /A: the attributes, "hsvd" by default.
+static void take_attributes()
+{
+    text<79> message;
+    const text_view letters = switch_given('A', false) ? trim_blanks(switch_text('A', false, true)) : "hsvd"_v;
+    if (!parse_attribute_filter(letters, search_settings.attributes, message)) fail_with_message(message);
+}
+
+// /C and /c: the contents text; an empty text turns the filter off, and one
+// longer than is kept is refused, since a text cut to what is kept would find
+// files that hold only its start.
+static void take_contents()
+{
+    search_option_values& o = search_settings;
+    o.contents_on = switch_given('C', false);
+    o.contents_case_sensitive = switch_given('c', true);
+    if (o.contents_on) {
+        const text_view wanted = switch_text('C', false, true);
+        if (wanted.length > o.contents_text.max) fail_with_message("/C text too long, at most 127 characters."_v);
+        o.contents_text.assign(wanted);
+    }
+    if (o.contents_text.empty()) o.contents_on = false;
+}
+
+// /D: the number chooses the rule, the text the date.
 static void take_date()
 {
+    search_option_values& o = search_settings;
+    o.date_mode = date_rule::none;
+    if (!switch_given('D', false)) return;
     int32_t n = switch_number('D', false);
     if (n == number_missing) n = 0;
     const int32_t rule = selector(n);
     if (rule < -2 || rule > 2) fail_with_message("Invalid option given for date inclusion"_v);
-    search_options.date_mode = static_cast<date_rule>(rule);
-    if (!parse_filter_date(switch_text('D', false, true), search_options.date_mode, search_options.filter_date))
+    if (!parse_filter_date(switch_text('D', false, true), static_cast<date_rule>(rule), o.filter_date,
+                           o.filter_time_given))
         fail_with_message("Date/Time format error"_v);
+    o.date_mode = static_cast<date_rule>(rule);
 }
 
-// Step 18: a predefined style by number, or the custom template.
+// /E: the variable of the hits, "_KOZ_" by default.
+static void take_variable()
+{
+    report_option_values& o = report_settings;
+    o.env_on = switch_given('E', false);
+    if (!o.env_on) return;
+    o.env_name.assign(switch_text('E', false, true));
+    if (o.env_name.empty()) o.env_name.assign("_KOZ_"_v);
+    // "=" ends a name in the block: NAME=X would add a second entry of
+    // another variable, or one whose name is empty.
+    for (uint8_t i = 0; i < o.env_name.length; ++i)
+        if (o.env_name[i] == '=') fail_with_message("Invalid variable name for -e option: it holds \"=\""_v);
+}
+
+// /L and /K: the action code, the control characters, the log's name, and
+// the log file itself.
+static void take_log()
+{
+    log_option_values& o = log_settings;
+    const int32_t action = switch_number('L', false);
+    if (action == number_too_large) fail_with_message("Invalid value for -l option"_v);
+    o.action_code = action == number_missing ? 1 : (action < 0 ? 0 : action);
+    search_settings.control_char_syntax = switch_given('K', false);
+    o.log_name.assign(switch_text('L', false, true));
+    o.log_name.cut(dos_path_limit);
+    if (o.log_name.empty()) o.log_name.assign("KOZ.LOG"_v);
+    if (o.action_code > 0) {
+        const uint8_t error = open_log_file();
+        if (error != dos_ok) halt_with_message(error, "Logfile specified, cannot open."_v);
+        take_log_identity();
+    }
+}
+
+// /O: a predefined style by number, or the custom template.
 static void take_report_style()
 {
-    report_options.report_style = hit_style::name_only;
+    report_option_values& o = report_settings;
+    o.report_style = hit_style::name_only;
     if (!switch_given('O', false)) return;
     const int32_t n = switch_number('O', false);
     if (n == number_missing) {
-        report_options.custom_template.assign(switch_text('O', false, true));
-        report_options.report_style =
-            report_options.custom_template.empty() ? hit_style::name_only : hit_style::custom;
+        o.custom_template.assign(switch_text('O', false, true));
+        o.report_style = o.custom_template.empty() ? hit_style::name_only : hit_style::custom;
     } else {
         const int32_t style = selector(n);
         if (style < 0 || style > 12) fail_with_message("Invalid value for -o option"_v);
-        report_options.report_style = static_cast<hit_style>(style);
+        o.report_style = static_cast<hit_style>(style);
     }
-    if (search_options.control_char_syntax && report_options.report_style == hit_style::custom)
-        decode_control_chars(report_options.custom_template);
+    if (search_settings.control_char_syntax && o.report_style == hit_style::custom)
+        decode_control_chars(o.custom_template);
 }
 
-// Step 19: the start path in its full form, ending in a backslash.
+// /P: the start path in its full form, ending in a backslash.
 static void take_start_path()
 {
+    text<255>& path = search_settings.start_path;
     text<255> given;
     if (switch_given('P', false)) given.assign(switch_text('P', false, true));
     dos_read_typed_name(given);
-    expand_path(given, search_options.start_path);
-    const uint8_t n = search_options.start_path.length;
-    const char last = search_options.start_path.chars[n - 1];
-    if (last != ':' && last != '\\') search_options.start_path.append_char('\\');
+    expand_path(given, path);
+    const char last = path.chars[path.length - 1];
+    if (last != ':' && last != '\\') path.append_char('\\');
 }
 
-// Step 21: the stop mode.
+// /R: the recursion display and its text.
+static void take_recursion_display()
+{
+    search_option_values& o = search_settings;
+    o.show_recursion = switch_given('R', false);
+    o.recursion_text.assign(switch_text('R', false, true));
+    if (o.control_char_syntax) decode_control_chars(o.recursion_text);
+    o.recursion_text_on = !o.recursion_text.empty();
+}
+
+// /S: the stop mode; next needs the variable.
 static void take_stop_mode()
 {
-    report_options.stop_mode = stop_rule::last;
+    report_option_values& o = report_settings;
+    o.stop_mode = stop_rule::last;
     if (switch_given('S', false)) {
         const int32_t n = switch_number('S', false);
         if (n == number_missing) fail_with_message("Value required for -s option"_v);
         const int32_t mode = selector(n);
-        report_options.stop_mode = (mode >= 0 && mode <= 2) ? static_cast<stop_rule>(mode) : stop_rule::unrecognised;
+        o.stop_mode = (mode >= 0 && mode <= 2) ? static_cast<stop_rule>(mode) : stop_rule::unrecognised;
     }
-    if (report_options.stop_mode == stop_rule::next && !report_options.env_on)
-        fail_with_message("Environment option not set, cannot do -s1"_v);
+    if (o.stop_mode == stop_rule::next && !o.env_on) fail_with_message("Environment option not set, cannot do -s1"_v);
 }
 
-// Step 22: the tree mode; a drive search starts at the root of its drive.
+// /T: the tree mode; a drive search starts at the root of its drive.
 static void take_tree_mode()
 {
-    search_options.tree_mode = tree_scope::directory;
+    search_option_values& o = search_settings;
+    o.tree_mode = tree_scope::directory;
     if (switch_given('T', false)) {
         const int32_t mode = selector(switch_number('T', false));
-        search_options.tree_mode = (mode >= 0 && mode <= 3) ? static_cast<tree_scope>(mode) : tree_scope::unrecognised;
+        o.tree_mode = (mode >= 0 && mode <= 3) ? static_cast<tree_scope>(mode) : tree_scope::unrecognised;
     }
-    if (search_options.tree_mode == tree_scope::drive || search_options.tree_mode == tree_scope::all_drives)
-        search_options.start_path.cut(3);
+    if (o.tree_mode == tree_scope::drive || o.tree_mode == tree_scope::all_drives) o.start_path.cut(3);
+}
+
+// /U: the second-level filespec.
+static void take_second_level()
+{
+    report_option_values& o = report_settings;
+    o.second_level_on = switch_given('U', false);
+    if (!o.second_level_on) return;
+    if (dos_names_typed_in_utf8)
+        assign_typed_name(o.second_level_spec, switch_text('U', false, true));
+    else
+        o.second_level_spec.assign(switch_text('U', false, true));
+}
+
+// /X: the command, and /X1 its echo.
+static void take_command()
+{
+    report_option_values& o = report_settings;
+    o.exec_on = switch_given('X', false);
+    if (!o.exec_on) return;
+    o.exec_command.assign(switch_text('X', false, true));
+    o.exec_echo = switch_number('X', false) == 1;
+    if (search_settings.control_char_syntax) decode_control_chars(o.exec_command);
 }
 
 // A number switch of the added kind: without a number, or with a bare "-",
@@ -183,165 +296,134 @@ static int32_t take_bounded_number(char c, int32_t low, int32_t high)
     fail_with_message(message);
 }
 
-// The size filter (/Z): /Zn passes n bytes or more, /Z-n and /Z0 n bytes or
-// fewer, for any n a file's size can be.
+// /Z: /Zn passes n bytes or more, /Z-n and /Z0 n bytes or fewer, for any n
+// a file's size can be.
 static void take_size_filter()
 {
-    search_option_values& o = search_options;
-    o.size_filter_on = true;
-    const number_form form = switch_magnitude('Z', false, o.size_bound);
+    if (!switch_given('Z', false)) return;
+    search_option_values& o = search_settings;
+    file_size bound = 0;
+    const number_form form = switch_magnitude('Z', false, bound);
     if (form == number_form::too_large) fail_with_message("Invalid value for -z option"_v);
     if (form != number_form::plus && form != number_form::minus) fail_with_message("/Z filter size not specified."_v);
-    o.size_at_least = form == number_form::plus && o.size_bound != 0;
+    o.size_filter_on = true;
+    o.size_bound = bound;
+    o.size_at_least = form == number_form::plus && bound != 0;
 }
 
-// The age (/N): n days back from today's date, whose start is the bound.
+// /N: the age, n days back from today's date, whose start is the bound.
 static void take_age()
 {
     if (!switch_given('N', false)) return;
     const int32_t n = take_bounded_number('N', -36500, 36500);
     date_time today;
     dos_get_date(today);
-    search_options.age_filter_on = true;
-    search_options.age_days = n;
-    search_options.age_bound = days_before(today, static_cast<uint16_t>(n < 0 ? -n : n));
+    search_option_values& o = search_settings;
+    o.age_filter_on = true;
+    o.age_days = n;
+    o.age_bound = days_before(today, static_cast<uint16_t>(n < 0 ? -n : n));
 }
 
-// The hit count's variable (/I): named as /E names are, and never the /E
+// /V: the exclusions, read as typed names.
+static void take_exclusions()
+{
+    if (!switch_given('V', false)) return;
+    text<255> typed;
+    text_view items = switch_text('V', false, true);
+    if (dos_names_typed_in_utf8) {
+        assign_typed_name(typed, items);
+        items = typed;
+    }
+    text<79> message;
+    if (!parse_exclusions(items, search_settings.exclusions, message)) fail_with_message(message);
+}
+
+// /M: the depth limit.
+static void take_depth_limit()
+{
+    if (!switch_given('M', false)) return;
+    const int32_t levels = take_bounded_number('M', 0, 2147483647);
+    search_settings.depth_limit_on = true;
+    search_settings.depth_limit = levels;
+}
+
+// /I: the hit count's variable, named as /E names are, and never the /E
 // variable itself, whose hit the count would overwrite.
 static void take_count_name()
 {
     if (!switch_given('I', false)) return;
-    report_option_values& o = report_options;
-    o.count_name.assign(switch_text('I', false, true));
-    if (o.count_name.empty()) fail_with_message("Variable name required for -i option"_v);
+    report_option_values& o = report_settings;
+    text<15> name;
+    name.assign(switch_text('I', false, true));
+    if (name.empty()) fail_with_message("Variable name required for -i option"_v);
     // "=" ends a name in the block: COUNT=X would set another variable.
-    for (uint8_t i = 0; i < o.count_name.length; ++i)
-        if (o.count_name[i] == '=') fail_with_message("Invalid variable name for -i option: it holds \"=\""_v);
+    for (uint8_t i = 0; i < name.length; ++i)
+        if (name[i] == '=') fail_with_message("Invalid variable name for -i option: it holds \"=\""_v);
     if (o.env_on) {
         text<15> hit_name;
         text<15> count_name;
         upcase_ascii(o.env_name, hit_name);
-        upcase_ascii(o.count_name, count_name);
+        upcase_ascii(name, count_name);
         if (same_text(hit_name, count_name)) fail_with_message("The -i variable cannot be the -e variable"_v);
     }
+    o.count_name = name;
     o.count_on = true;
 }
 
+// A switch that no step asked for.
+static void refuse_unexpected_switch()
+{
+    const char unexpected = first_unexpected_switch();
+    if (unexpected == 0) return;
+    text<79> message;
+    message.assign("Switch "_v);
+    message.append_char(unexpected);
+    message.append(" not expected."_v);
+    fail_with_message(message);
+}
+
+// Stop mode next starts from the variable's current value; without one it
+// reports the first hit, as stop mode first does.
+static void take_next_start()
+{
+    report_option_values& o = report_settings;
+    if (o.stop_mode != stop_rule::next) return;
+    get_parent_variable(o.parent, o.env_name, o.env_current_value);
+    if (o.env_current_value.empty()) o.env_on = false;
+}
+
+// The steps, in the order they are checked: the first wrong switch in this
+// order decides the message, so the order is part of what a user sees. The
+// usage screen, the self-test and the detailed help end the run where they
+// stand, before the switches after them are looked at.
 void build_settings()
 {
-    search_option_values& o = search_options;
-
-    // 1-3: re-parse, re-attach redirected streams, the banner.
-    reject_switch_char(load_switches("KOZ_PARMS"_v, command_tail));
-    reopen_standard_streams();
-    print_banner(screen_output, program_version);
-    // 4-6: the current directory; the usage screen and the self-test end here.
+    read_switches();
     take_start_dir();
     if (usage_requested()) show_usage();
     if (switch_given('*', false)) run_self_test();
-    // 7-8: the caller's environment; the debug level is accepted as it is.
-    locate_parent_environment();
-    next_reached = false;
-    last_placement_failed = false;
-    (void)switch_number('@', false);
-    // 9: attributes, "hsvd" by default.
-    text<79> message;  // why a switch value is refused
-    if (!parse_attribute_filter(switch_given('A', false) ? trim_blanks(switch_text('A', false, true)) : "hsvd"_v,
-                                message))
-        fail_with_message(message);
-    // 10: contents; an empty text turns the filter off.
-    o.contents_on = switch_given('C', false);
-    o.contents_case_sensitive = switch_given('c', true);
-    if (o.contents_on) {
-        // A text cut to what is kept would find files that hold only its start.
-        const text_view wanted = switch_text('C', false, true);
-        if (wanted.length > o.contents_text.max) fail_with_message("/C text too long, at most 127 characters."_v);
-        o.contents_text.assign(wanted);
-    }
-    if (o.contents_text.empty()) o.contents_on = false;
-    // 11: date.
-    o.date_mode = date_rule::none;
-    if (switch_given('D', false)) take_date();
-    // 12: environment variable.
-    report_options.env_on = switch_given('E', false);
-    if (report_options.env_on) {
-        report_options.env_name.assign(switch_text('E', false, true));
-        if (report_options.env_name.empty()) report_options.env_name.assign("_KOZ_"_v);
-        // "=" ends a name in the block: NAME=X would add a second entry of
-        // another variable, or one whose name is empty.
-        for (uint8_t i = 0; i < report_options.env_name.length; ++i)
-            if (report_options.env_name[i] == '=') fail_with_message("Invalid variable name for -e option: it holds \"=\""_v);
-    }
-    // 13: the detailed help ends here.
+    take_caller_environment();
+    take_attributes();         // /A
+    take_contents();           // /C /c
+    take_date();               // /D
+    take_variable();           // /E
     if (switch_given('H', false)) show_detailed_help();
-    // 14-17: action code, control characters, log name, the log file.
-    const int32_t action = switch_number('L', false);
-    if (action == number_too_large) fail_with_message("Invalid value for -l option"_v);
-    log_options.action_code = action == number_missing ? 1 : (action < 0 ? 0 : action);
-    o.control_char_syntax = switch_given('K', false);
-    log_options.log_name.assign(switch_text('L', false, true));
-    log_options.log_name.cut(dos_path_limit);
-    if (log_options.log_name.empty()) log_options.log_name.assign("KOZ.LOG"_v);
-    if (log_options.action_code > 0) {
-        const uint8_t error = open_log_file();
-        if (error != dos_ok) halt_with_message(error, "Logfile specified, cannot open."_v);
-        take_log_identity();
-    }
-    // 18-20: report style, start path, recursion display.
-    take_report_style();
-    take_start_path();
-    o.show_recursion = switch_given('R', false);
-    o.recursion_text.assign(switch_text('R', false, true));
-    if (o.control_char_syntax) decode_control_chars(o.recursion_text);
-    o.recursion_text_on = !o.recursion_text.empty();
-    // 21-22: stop mode and tree mode.
-    take_stop_mode();
-    take_tree_mode();
-    // 23-25: second level, execution, size.
-    report_options.second_level_on = switch_given('U', false);
-    if (report_options.second_level_on) {
-        if (dos_names_typed_in_utf8)
-            assign_typed_name(report_options.second_level_spec, switch_text('U', false, true));
-        else
-            report_options.second_level_spec.assign(switch_text('U', false, true));
-    }
-    report_options.exec_on = switch_given('X', false);
-    if (report_options.exec_on) {
-        report_options.exec_command.assign(switch_text('X', false, true));
-        report_options.exec_echo = switch_number('X', false) == 1;
-        if (o.control_char_syntax) decode_control_chars(report_options.exec_command);
-    }
-    if (switch_given('Z', false)) take_size_filter();
-    // 25a-25d: age, exclusions, depth limit, the hit count's variable.
-    take_age();
-    if (dos_names_typed_in_utf8 && switch_given('V', false)) {
-        text<255> items;
-        assign_typed_name(items, switch_text('V', false, true));
-        if (!parse_exclusions(items, message)) fail_with_message(message);
-    } else if (switch_given('V', false) && !parse_exclusions(switch_text('V', false, true), message)) {
-        fail_with_message(message);
-    }
-    if (switch_given('M', false)) {
-        o.depth_limit_on = true;
-        o.depth_limit = take_bounded_number('M', 0, 2147483647);
-    }
-    take_count_name();
-    // 26: a switch that no step asked for.
-    const char unexpected = first_unexpected_switch();
-    if (unexpected != 0) {
-        message.assign("Switch "_v);
-        message.append_char(unexpected);
-        message.append(" not expected."_v);
-        fail_with_message(message);
-    }
-    // 27: stop mode next starts from the variable's current value.
-    if (report_options.stop_mode == stop_rule::next) {
-        get_parent_variable(report_options.parent, report_options.env_name, report_options.env_current_value);
-        if (report_options.env_current_value.empty()) report_options.env_on = false;
-    }
+    take_log();                // /L /K
+    take_report_style();       // /O
+    take_start_path();         // /P
+    take_recursion_display();  // /R
+    take_stop_mode();          // /S
+    take_tree_mode();          // /T
+    take_second_level();       // /U
+    take_command();            // /X
+    take_size_filter();        // /Z
+    take_age();                // /N
+    take_exclusions();         // /V
+    take_depth_limit();        // /M
+    take_count_name();         // /I
+    refuse_unexpected_switch();
+    take_next_start();
     // The form of the hit lines, the report's own record.
     report_hit_form = hit_line_form{report_options.report_style, &report_options.custom_template, &report_options.start_dir};
-    // 28: the parameter report.
     if (log_parameters()) write_parameter_log();
 }

@@ -39,18 +39,18 @@ void reject_switch_char(char c)
 // are not searched for.
 static void fill_filespecs()
 {
-    search_options.filespec_count = 1;
-    search_options.filespecs[0].assign("*.*"_v);
+    search_settings.filespec_count = 1;
+    search_settings.filespecs[0].assign("*.*"_v);
     uint8_t n = parameter_count();
     if (n == 0) return;
     if (n > filespec_capacity) n = filespec_capacity;
     for (uint8_t i = 1; i <= n; ++i) {
         if (dos_names_typed_in_utf8)
-            assign_typed_name(search_options.filespecs[i - 1], parameter_text(i, true));
+            assign_typed_name(search_settings.filespecs[i - 1], parameter_text(i, true));
         else
-            search_options.filespecs[i - 1].assign(parameter_text(i, true));
+            search_settings.filespecs[i - 1].assign(parameter_text(i, true));
     }
-    search_options.filespec_count = n;
+    search_settings.filespec_count = n;
 }
 
 void start_run()
@@ -66,7 +66,7 @@ void start_run()
     install_close_log_on_exit();
     walk_depth = 0;
     build_settings();
-    log_options.debug_on = switch_given('@', false);
+    log_settings.debug_on = switch_given('@', false);
     if (log_options.debug_on) {
         channel_write_line(screen_output, "Debugging on..."_v);
         channel_write(standard_output, "command line: {"_v);

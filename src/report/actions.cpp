@@ -156,7 +156,7 @@ void place_hit_count()
     if (placed.result != env_set_done) warn_environment_not_set(report_options.count_name, placed);
 }
 
-report_option_values report_options{};  // {}: zeroed data, no start-up code
+report_option_values report_settings{};  // {}: zeroed data, no start-up code
 hit_line_form report_hit_form;
 
 run_outcome process_hit(text_view directory, const dir_entry& entry)

@@ -37,8 +37,6 @@ int32_t find_env_entry(const parent_environment& env, text_view name)
     return find_env_prefix(env, prepared);
 }
 
-void locate_parent_environment() { dos_locate_parent_environment(report_options.parent); }
-
 void get_parent_variable(const parent_environment& env, text_view name, text_ref out)
 {
     out.clear();

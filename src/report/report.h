@@ -36,8 +36,9 @@ enum class stop_rule : uint8_t {
     unrecognised = 255,
 };
 
-// The report and action options, the report's own record: set by the
-// driver's settings step, read-only afterwards (env_on excepted).
+// The report and action options, the report's own record. The driver's
+// settings step builds it (report_settings, its only writer); everything
+// else reads it through report_options.
 struct report_option_values {
     bool env_on;                  // /E
     text<15> env_name;            // /E, "_KOZ_" by default
@@ -58,7 +59,8 @@ struct report_option_values {
     text<15> count_name;          // /I: the variable that receives the number of hits
     parent_environment parent;    // the calling process's environment block
 };
-extern report_option_values report_options;
+extern report_option_values report_settings;
+static constexpr const report_option_values& report_options = report_settings;
 
 // The pieces of an entry that templates use.
 struct entry_parts {
@@ -117,7 +119,6 @@ run_outcome process_hit_second_level(text_view directory, const dir_entry& entry
 run_outcome run_command(text_view line);
 
 // The calling process's environment block.
-void locate_parent_environment();
 void get_parent_variable(const parent_environment& env, text_view name, text_ref out);
 bool set_parent_variable(const parent_environment& env, text_view name, text_view value);
 // The same, telling why a variable was not set: the block was not located (or

@@ -63,7 +63,7 @@ void write_count_lines(text_view files_label, text_view hits_label, text_view sk
     channel_write(log_file, "    "_v);
     channel_write(log_file, percentage);
     channel_write_line(log_file, "% hits."_v);
-    if (search_options.exclusion_count == 0) return;
+    if (search_options.exclusions.count == 0) return;
     channel_write(log_file, skipped_label);
     channel_write_long(log_file, pair.skipped);
     channel_line_end(log_file);

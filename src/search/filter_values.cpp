@@ -14,7 +14,7 @@ static bool refuse_attribute(text_view before, char c, text_view after, text<79>
     return false;
 }
 
-bool parse_attribute_filter(text_view t, text<79>& message)
+bool parse_attribute_filter(text_view t, attribute_filter& filter, text<79>& message)
 {
     // An upper-case letter requires its attribute on, a lower-case one off; a
     // letter left out leaves the attribute free.
@@ -32,8 +32,8 @@ bool parse_attribute_filter(text_view t, text<79>& message)
         mask = static_cast<uint8_t>(mask | bit);
         if (c <= 'Z') values = static_cast<uint8_t>(values | bit);
     }
-    search_options.attr_mask = mask;
-    search_options.attr_values = values;
+    filter.mask = mask;
+    filter.values = values;
     return true;
 }
 
@@ -53,17 +53,17 @@ static bool read_date_number(uint8_t n, text_view t, char separator, uint16_t li
     return true;
 }
 
-bool parse_filter_date(text_view t, date_rule rule, date_time& d)
+bool parse_filter_date(text_view t, date_rule rule, date_time& out, bool& time_given)
 {
     // month-day-year, or month-day-year-hour:minute:second.
     const uint8_t dash_words = word_count(t, char_set_of('-'));
     const uint8_t colon_words = word_count(t, char_set_of(':'));
-    const bool time_given = dash_words == 4 && colon_words == 3;
-    if (!time_given && !(dash_words == 3 && colon_words == 1)) return false;
+    const bool with_time = dash_words == 4 && colon_words == 3;
+    if (!with_time && !(dash_words == 3 && colon_words == 1)) return false;
 
-    search_options.filter_time_given = time_given;
+    date_time d{};
     text_view date_part = t;
-    if (time_given) {
+    if (with_time) {
         const uint8_t last_dash = last_position_of('-', t);
         const text_view time_part = t.from(last_dash).first(10);
         date_part = t.first(static_cast<uint16_t>(last_dash - 1));
@@ -94,6 +94,8 @@ bool parse_filter_date(text_view t, date_rule rule, date_time& d)
     d.year = year;
     d.month = month;
     d.day = day;
+    out = d;
+    time_given = with_time;
     return true;
 }
 
@@ -131,33 +133,37 @@ static bool refuse_exclusions(text_view what, text_view item, text<79>& message)
     return false;
 }
 
-bool parse_exclusions(text_view t, text<79>& message)
+bool parse_exclusions(text_view t, exclusion_list& list, text<79>& message)
 {
     // Blanks around an item do not count, and an empty item (";;", a ";" at
-    // the end) is no item.
-    uint8_t count = 0;
-    uint16_t i = 0;
-    while (i <= t.length) {
-        const uint16_t start = i;
-        while (i < t.length && t[i] != ';') ++i;
-        const text_view item = trim_blanks(text_view(t.chars + start, static_cast<uint16_t>(i - start)));
-        ++i;
-        if (item.empty()) continue;
-        for (uint16_t k = 0; k < item.length; ++k)
-            if (item[k] == ':' || item[k] == '\\' || item[k] == '/')
-                return refuse_exclusions("Drive or directory in -v option: "_v, item, message);
-        if (item.length > filespec_length) return refuse_exclusions("Filespec too long in -v option: "_v, item, message);
-        if (count == exclusion_capacity) {
-            message.assign("More than 8 filespecs in -v option"_v);
+    // the end) is no item. The list is read twice: the first time checks it,
+    // the second stores it, so that a list refused stores nothing.
+    for (uint8_t pass = 0; pass < 2; ++pass) {
+        uint8_t count = 0;
+        uint16_t i = 0;
+        while (i <= t.length) {
+            const uint16_t start = i;
+            while (i < t.length && t[i] != ';') ++i;
+            const text_view item = trim_blanks(text_view(t.chars + start, static_cast<uint16_t>(i - start)));
+            ++i;
+            if (item.empty()) continue;
+            for (uint16_t k = 0; k < item.length; ++k)
+                if (item[k] == ':' || item[k] == '\\' || item[k] == '/')
+                    return refuse_exclusions("Drive or directory in -v option: "_v, item, message);
+            if (item.length > filespec_length)
+                return refuse_exclusions("Filespec too long in -v option: "_v, item, message);
+            if (count == exclusion_capacity) {
+                message.assign("More than 8 filespecs in -v option"_v);
+                return false;
+            }
+            if (pass == 1) list.items[count].assign(item);
+            ++count;
+        }
+        if (count == 0) {
+            message.assign("Filespec list required for -v option"_v);
             return false;
         }
-        search_options.exclusions[count].assign(item);
-        ++count;
+        if (pass == 1) list.count = count;
     }
-    if (count == 0) {
-        message.assign("Filespec list required for -v option"_v);
-        return false;
-    }
-    search_options.exclusion_count = count;
     return true;
 }

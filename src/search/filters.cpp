@@ -6,7 +6,7 @@
 
 bool attributes_pass(const dir_entry& entry)
 {
-    return (entry.attribute & search_options.attr_mask) == search_options.attr_values;
+    return (entry.attribute & search_options.attributes.mask) == search_options.attributes.values;
 }
 
 // --- Size ----------------------------------------------------------------------
@@ -76,7 +76,7 @@ bool age_passes(const dir_entry& entry)
 
 bool name_is_excluded(text_view name)
 {
-    for (uint8_t k = 0; k < search_options.exclusion_count && k < exclusion_capacity; ++k)
-        if (name_matches_pattern(name, search_options.exclusions[k])) return true;
+    for (uint8_t k = 0; k < search_options.exclusions.count && k < exclusion_capacity; ++k)
+        if (name_matches_pattern(name, search_options.exclusions.items[k])) return true;
     return false;
 }

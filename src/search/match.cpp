@@ -11,10 +11,9 @@ run_outcome entry_is_hit(const dir_entry& entry, text_view directory)
 {
     // Every filespec whose name test passes runs the whole chain again, so a
     // file may be scanned once for each filespec that names it. A hit or an
-    // end of the run ends the loop. The name test (after the keyboard check,
-    // as filespec_matches makes it) is made here, with each filespec's
-    // pattern kept from entry to entry, and the rest of the chain called only
-    // for a name that passes.
+    // end of the run ends the loop. The name test, after the keyboard check,
+    // is made here, with each filespec's pattern kept from entry to entry,
+    // and the rest of the chain called only for a name that passes.
     for (uint8_t k = 0; k < search_options.filespec_count && k < filespec_capacity; ++k) {
         const run_outcome key = check_keyboard();
         if (run_ends(key)) return key;
@@ -27,7 +26,7 @@ run_outcome entry_is_hit(const dir_entry& entry, text_view directory)
 
 bool filters_read_details()
 {
-    return (search_options.attr_mask & attr_read_only) || search_options.date_mode != date_rule::none ||
+    return (search_options.attributes.mask & attr_read_only) || search_options.date_mode != date_rule::none ||
            search_options.age_filter_on || search_options.size_filter_on;
 }
 
@@ -45,13 +44,6 @@ static run_outcome contents_pass(const dir_entry& entry, text_view directory)
                              search_options.contents_case_sensitive);
 }
 
-run_outcome entry_passes_filters(const dir_entry& entry, text_view filespec, text_view directory)
-{
-    const run_outcome named = filespec_matches(entry.name, filespec);
-    if (named != entry_hit) return named;
-    return passes_after_name(entry, directory);
-}
-
 // The chain after the name test.
 [[gnu::noinline]] static run_outcome passes_after_name(const dir_entry& entry, text_view directory)
 {
@@ -62,11 +54,4 @@ run_outcome entry_passes_filters(const dir_entry& entry, text_view filespec, tex
     if (!size_passes(entry)) return entry_missed;
     if (search_options.contents_on) return contents_pass(entry, directory);
     return entry_hit;
-}
-
-run_outcome filespec_matches(text_view name, text_view filespec)
-{
-    const run_outcome key = check_keyboard();
-    if (run_ends(key)) return key;
-    return name_matches_pattern(name, filespec) ? entry_hit : entry_missed;
 }

@@ -33,13 +33,25 @@ enum class tree_scope : uint8_t {
     unrecognised = 255,
 };
 
+// The attribute filter (/A): the bits examined and the value each must have.
+struct attribute_filter {
+    uint8_t mask;
+    uint8_t values;
+};
+
+// The exclusions (/V): name patterns of entries that are no hit and not entered.
+struct exclusion_list {
+    uint8_t count;
+    text<12> items[exclusion_capacity];
+};
+
 // The search options, the search's own record: the filters, the walk and
-// its display, built once by the driver's settings step (build_settings) and
-// read-only afterwards (start_path excepted). The report's and the log's
-// options are records of their own (report_options, log_options).
+// its display. The driver's settings step builds it (search_settings, its
+// only writer); everything else reads it through search_options. The
+// report's and the log's options are records of their own (report_options,
+// log_options).
 struct search_option_values {
-    uint8_t attr_mask;            // /A: attribute bits examined
-    uint8_t attr_values;          // /A: required value of each examined bit
+    attribute_filter attributes;  // /A
     bool contents_on;             // /C or /c
     bool contents_case_sensitive; // /c
     text<127> contents_text;      // /C
@@ -58,14 +70,14 @@ struct search_option_values {
     bool age_filter_on;           // /N given
     int32_t age_days;             // /N: n, from -36500 to 36500
     date_time age_bound;          // /N: 00:00:00 of the day |n| days before today
-    uint8_t exclusion_count;      // /V: name patterns of entries that are no hit and not entered
-    text<12> exclusions[exclusion_capacity];
+    exclusion_list exclusions;    // /V
     bool depth_limit_on;          // /M given
     int32_t depth_limit;          // /M: levels of subdirectories entered below the start
     uint8_t filespec_count;       // filespecs, at least one once the driver filled them
     text<12> filespecs[filespec_capacity];
 };
-extern search_option_values search_options;
+extern search_option_values search_settings;
+static constexpr const search_option_values& search_options = search_settings;
 
 // Entries seen and hits, and the entries left out by an exclusion (/V): the
 // directory counts (one walk call), the tree, disk and grand sums. Counted only
@@ -136,21 +148,16 @@ constexpr run_outcome entry_hit = outcome_of(run_end::go_on, 1);
 // entry must carry its details when filters_read_details() is true and its
 // name passes a filespec.
 run_outcome entry_is_hit(const dir_entry& entry, text_view directory);
-// One pass of the chain: name, attributes, date, size, contents.
-run_outcome entry_passes_filters(const dir_entry& entry, text_view filespec, text_view directory);
-// The name-pattern match, position by position, the keyboard check first.
-run_outcome filespec_matches(text_view name, text_view filespec);
-// The same match without the keyboard check is name_matches_pattern
-// (support/wildcard.h), for tests and callers that poll.
 
 // Attribute, size and date filters.
-// Sets attr_mask and attr_values from an attribute text. False, with the
-// message the run halts with, for a letter that names no attribute or one
-// named twice; nothing is set then.
-bool parse_attribute_filter(text_view t, text<79>& message);
+// The filter an attribute text asks for. False, with the message the run
+// halts with, for a letter that names no attribute or one named twice;
+// filter is then as it was.
+bool parse_attribute_filter(text_view t, attribute_filter& filter, text<79>& message);
 // The /D text as the date of the rule (which sets the time of day of a date
-// given without one); false for a text that is no date.
-bool parse_filter_date(text_view t, date_rule rule, date_time& d);
+// given without one), and whether it gave a time; false for a text that is
+// no date, and d and time_given are then as they were.
+bool parse_filter_date(text_view t, date_rule rule, date_time& d, bool& time_given);
 // The days of a month with every fourth year a leap year, centuries included
 // (the Julian rule), by which the /D dates are read; 0 for no month.
 uint8_t days_in_month_julian(uint16_t month, uint16_t year);
@@ -167,12 +174,11 @@ date_time days_before(const date_time& today, uint16_t n);
 // dated before it.
 bool age_passes(const dir_entry& entry);
 
-// Exclusions (/V): the list of name patterns, ";" between them, into
-// search_options.exclusions; a wrong list ends the run with a message.
-// Takes the exclusion list of /V. False, with the message the run halts
-// with, for a drive or directory in an item, an item too long, more than
-// exclusion_capacity items or none.
-bool parse_exclusions(text_view t, text<79>& message);
+// Exclusions (/V): the list of name patterns, ";" between them. False, with
+// the message the run halts with, for a drive or directory in an item, an
+// item too long, more than exclusion_capacity items or none; list is then as
+// it was.
+bool parse_exclusions(text_view t, exclusion_list& list, text<79>& message);
 // True when the name matches one of the exclusions.
 bool name_is_excluded(text_view name);
 

@@ -15,7 +15,7 @@
 #include "dos/console.h"
 #include "support/strings.h"
 
-search_option_values search_options{};  // {}: zeroed data, no start-up code
+search_option_values search_settings{};  // {}: zeroed data, no start-up code
 hit_counter_set hit_counters;           // entries seen and hits, at action code 30 or more
 bool skip_requested;                    // the space bar (with /R) abandons the current walk
 
@@ -186,7 +186,7 @@ run_outcome recurs_dir_search(text_view directory)
             if (entry.attribute & attr_volume) label_wanted = false;
             if (entry.name.length == 0 || entry.name.chars[0] == '.') continue;
             // An excluded entry is no hit, and an excluded directory is not entered.
-            if (search_options.exclusion_count != 0 && name_is_excluded(entry.name)) {
+            if (search_options.exclusions.count != 0 && name_is_excluded(entry.name)) {
                 if (log_statistics()) ++counts.skipped;
                 continue;
             }

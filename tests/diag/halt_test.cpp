@@ -18,7 +18,7 @@ struct captured_outputs {
     char log[512];
     channel screen_before = screen_output;
     channel log_before = log_file;
-    int32_t code_before = log_options.action_code;
+    int32_t code_before = log_settings.action_code;
     captured_outputs()
     {
         assign_handle_channel(screen_output, 2, screen, sizeof screen, "\n"_v);
@@ -28,7 +28,7 @@ struct captured_outputs {
     {
         screen_output = screen_before;
         log_file = log_before;
-        log_options.action_code = code_before;
+        log_settings.action_code = code_before;
     }
     std::string on_screen() const { return std::string(screen, screen_output.used); }
     std::string in_log() const { return std::string(log, log_file.used); }
@@ -57,7 +57,7 @@ TEST(IoErrorReport, ByTheActionCodesMode)
         SCOPED_TRACE(c.action_code);
         {
             captured_outputs out;
-            log_options.action_code = c.action_code;
+            log_settings.action_code = c.action_code;
             EXPECT_EQ(report_io_error("recurs_dir_search"_v, "Cannot read directory"_v, 21), c.halts);
             EXPECT_EQ(io_errors_halt(), c.halts);
             EXPECT_EQ(out.in_log(), c.logged ? "Error - " + line + "\n" : "");
@@ -65,7 +65,7 @@ TEST(IoErrorReport, ByTheActionCodesMode)
         }
         {
             captured_outputs out;
-            log_options.action_code = c.action_code;
+            log_settings.action_code = c.action_code;
             log_io_error("recurs_dir_search"_v, "Cannot read directory"_v, 21);
             EXPECT_EQ(out.in_log(), c.always_logged ? "Error - " + line + "\n" : "");
             EXPECT_EQ(out.on_screen(), "");
@@ -99,7 +99,7 @@ TEST(HaltWarnings, FailedOutputsAreNamedAndLostHitsNeverEndInSuccess)
                 standard_output.error = c.output_error;
                 assign_handle_channel(log_file, 1, nullptr, 0, "\n"_v);
                 log_file.error = c.log_error;
-                log_options.action_code = 0;
+                log_settings.action_code = 0;
                 halt_with_code(c.code);
             },
             ::testing::ExitedWithCode(c.exit_code), c.warning)

@@ -20,17 +20,17 @@ char log_buffer[8192];
 // The settings of a run with nothing but /L20, started in C:\WORK.
 void plain_settings()
 {
-    search_options = search_option_values{};
-    log_options = log_option_values{};
-    report_options = report_option_values{};
-    search_options.attr_mask = attr_hidden | attr_system | attr_volume | attr_directory;
-    log_options.action_code = 20;
-    log_options.log_name.assign("KOZ.LOG"_v);
-    report_options.report_style = hit_style::name_only;
-    search_options.start_path.assign("C:\\WORK\\"_v);
-    report_options.stop_mode = stop_rule::last;
-    search_options.tree_mode = tree_scope::directory;
-    search_options.date_mode = date_rule::none;
+    search_settings = search_option_values{};
+    log_settings = log_option_values{};
+    report_settings = report_option_values{};
+    search_settings.attributes.mask = attr_hidden | attr_system | attr_volume | attr_directory;
+    log_settings.action_code = 20;
+    log_settings.log_name.assign("KOZ.LOG"_v);
+    report_settings.report_style = hit_style::name_only;
+    search_settings.start_path.assign("C:\\WORK\\"_v);
+    report_settings.stop_mode = stop_rule::last;
+    search_settings.tree_mode = tree_scope::directory;
+    search_settings.date_mode = date_rule::none;
 }
 
 // The report for the given command line (parsed for its parameters and the
@@ -93,8 +93,8 @@ const group_case group_cases[] = {
     {"filespecs keep their order, lose their quotes, are not cut", "*.bak \"my file\" LONGERTHAN12.TXT /L20",
      [](search_option_values&) {}, "Filespecs: *.bak my file LONGERTHAN12.TXT \r\n\r\n---\r\n"},
     {"attributes on, off and not examined", "/L20", [](search_option_values& o) {
-         o.attr_mask = attr_read_only | attr_archive | attr_shareable;
-         o.attr_values = attr_archive | attr_shareable;
+         o.attributes.mask = attr_read_only | attr_archive | attr_shareable;
+         o.attributes.values = attr_archive | attr_shareable;
      },
      "Read Only    - Off\r\n      Hidden       - Don't care\r\n      System       - Don't care\r\n"
      "      Volume Label - Don't care\r\n      Directory    - Don't care\r\n      Archive      - On\r\n"
@@ -127,24 +127,24 @@ const group_case group_cases[] = {
      },
      "  -d, Date filter on 01-15-94-13:45:30\r\n"},
     {"environment", "/E /L20", [](search_option_values&) {
-         report_options.env_on = true;
-         report_options.env_name.assign("_KOZ_"_v);
+         report_settings.env_on = true;
+         report_settings.env_name.assign("_KOZ_"_v);
      },
      "\r\n\r\n  -e, Environment: _KOZ_\r\n\r\n  -l, Logging"},
     {"action code and log name", "/L31=C:\\LOGS\\RUN.LOG", [](search_option_values&) {
-         log_options.action_code = 31;
-         log_options.log_name.assign("C:\\LOGS\\RUN.LOG"_v);
+         log_settings.action_code = 31;
+         log_settings.log_name.assign("C:\\LOGS\\RUN.LOG"_v);
      },
      "  -l, Logging with Action code = 31 and log file C:\\LOGS\\RUN.LOG\r\n"},
     {"first predefined style", "/O0 /L20",
-     [](search_option_values&) { report_options.report_style = hit_style::full_path; },
+     [](search_option_values&) { report_settings.report_style = hit_style::full_path; },
      "  -o, Report style: Full Path\r\n\r\n"},
     {"last predefined style", "/O12 /L20",
-     [](search_option_values&) { report_options.report_style = hit_style::relative_path; },
+     [](search_option_values&) { report_settings.report_style = hit_style::relative_path; },
      "  -o, Report style: Relative path\r\n\r\n"},
     {"custom template on the next line", "/O=~f.~e /L20", [](search_option_values&) {
-         report_options.report_style = hit_style::custom;
-         report_options.custom_template.assign("~f.~e"_v);
+         report_settings.report_style = hit_style::custom;
+         report_settings.custom_template.assign("~f.~e"_v);
      },
      "  -o, Report style:   Custom, see next line.\r\n~f.~e\r\n\r\n  -p,"},
     {"recursion without a text", "/R /L20", [](search_option_values& o) { o.show_recursion = true; },
@@ -156,31 +156,31 @@ const group_case group_cases[] = {
      },
      "  -r, Show recursion on.\r\nOutput recursion as: Dir ~\r\n\r\n"},
     {"stop first, subtree", "/S0 /T1 /L20", [](search_option_values& o) {
-         report_options.stop_mode = stop_rule::first;
+         report_settings.stop_mode = stop_rule::first;
          o.tree_mode = tree_scope::subtree;
      },
      "\r\n\r\n  -s, Stop on first hit\r\n\r\n  -t, Subtree search\r\n\r\n"},
     {"stop next, drive", "/S1 /T2 /L20", [](search_option_values& o) {
-         report_options.stop_mode = stop_rule::next;
+         report_settings.stop_mode = stop_rule::next;
          o.tree_mode = tree_scope::drive;
      },
      "  -s, Stop on next hit\r\n\r\n  -t, Drive tree search\r\n"},
     {"unrecognised modes keep only their empty lines", "/S5 /T4 /L20", [](search_option_values& o) {
-         report_options.stop_mode = stop_rule::unrecognised;
+         report_settings.stop_mode = stop_rule::unrecognised;
          o.tree_mode = tree_scope::unrecognised;
      },
      "C:\\WORK\\\r\n\r\n\r\n\r\nend parameter logging\r\n"},
     {"all drives", "/T3 /L20", [](search_option_values& o) { o.tree_mode = tree_scope::all_drives; },
      "  -t, Global tree search\r\n"},
     {"execution with echo", "/X1 /L20", [](search_option_values&) {
-         report_options.exec_on = true;
-         report_options.exec_echo = true;
-         report_options.exec_command.assign("del ~"_v);
+         report_settings.exec_on = true;
+         report_settings.exec_echo = true;
+         report_settings.exec_command.assign("del ~"_v);
      },
      "\r\n\r\n  -x, Execution: \r\n   * Display command\r\n   * command = del ~\r\n\r\nend"},
     {"execution without echo", "/X /L20", [](search_option_values&) {
-         report_options.exec_on = true;
-         report_options.exec_command.assign("type ~"_v);
+         report_settings.exec_on = true;
+         report_settings.exec_command.assign("type ~"_v);
      },
      "  -x, Execution: \r\n   * command = type ~\r\n"},
     {"size at least", "/Z100 /L20", [](search_option_values& o) {
@@ -216,7 +216,7 @@ TEST(ParameterLog, OptionalGroups)
 {
     for (const group_case& c : group_cases) {
         plain_settings();
-        c.set(search_options);
+        c.set(search_settings);
         const std::string report = report_for(c.line);
         EXPECT_NE(report.find(c.expected), std::string::npos) << c.what << "\n" << report;
     }
@@ -238,29 +238,29 @@ const group_case added_group_cases[] = {
      },
      "  -d, Date filter before 01-01-93\r\n\r\n  -n, Age filter, before 03-07-1999 00:00:00, n = -2\r\n\r\n  -l,"},
     {"exclusions after the filespecs", "*.* /V=*.BAK;TEMP /L20", [](search_option_values& o) {
-         o.exclusion_count = 2;
-         o.exclusions[0].assign("*.BAK"_v);
-         o.exclusions[1].assign("TEMP"_v);
+         o.exclusions.count = 2;
+         o.exclusions.items[0].assign("*.BAK"_v);
+         o.exclusions.items[1].assign("TEMP"_v);
      },
      "Filespecs: *.* \r\nExclusions: *.BAK TEMP \r\n\r\n---\r\n"},
     {"hit count after the environment", "/E=HIT /I=COUNT /L20", [](search_option_values&) {
-         report_options.env_on = true;
-         report_options.env_name.assign("HIT"_v);
-         report_options.count_on = true;
-         report_options.count_name.assign("COUNT"_v);
+         report_settings.env_on = true;
+         report_settings.env_name.assign("HIT"_v);
+         report_settings.count_on = true;
+         report_settings.count_name.assign("COUNT"_v);
      },
      "\r\n\r\n  -e, Environment: HIT\r\n\r\n  -i, Hit count in: COUNT\r\n\r\n  -l,"},
     {"hit count without the environment", "/I=COUNT /L20", [](search_option_values&) {
-         report_options.count_on = true;
-         report_options.count_name.assign("COUNT"_v);
+         report_settings.count_on = true;
+         report_settings.count_name.assign("COUNT"_v);
      },
      "Share        - Don't care\r\n\r\n  -i, Hit count in: COUNT\r\n\r\n  -l,"},
     {"depth after the tree mode", "/T1 /M2 /X=x /L20", [](search_option_values& o) {
          o.tree_mode = tree_scope::subtree;
          o.depth_limit_on = true;
          o.depth_limit = 2;
-         report_options.exec_on = true;
-         report_options.exec_command.assign("x"_v);
+         report_settings.exec_on = true;
+         report_settings.exec_command.assign("x"_v);
      },
      "  -t, Subtree search\r\n\r\n  -m, Depth limit: levels below the start = 2\r\n\r\n  -x,"},
 };
@@ -269,7 +269,7 @@ TEST(ParameterLog, AddedSwitchGroups)
 {
     for (const group_case& c : added_group_cases) {
         plain_settings();
-        c.set(search_options);
+        c.set(search_settings);
         const std::string report = report_for(c.line);
         EXPECT_NE(report.find(c.expected), std::string::npos) << c.what << "\n" << report;
     }

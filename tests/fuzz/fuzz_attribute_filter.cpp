@@ -32,18 +32,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (c <= 'Z') values = static_cast<uint8_t>(values | bits[k]);
     }
 
-    search_options.attr_mask = 0x5A;
-    search_options.attr_values = 0x18;
+    attribute_filter filter{0x5A, 0x18};
     text<79> refused;
-    const bool returned = parse_attribute_filter(t, refused);
+    const bool returned = parse_attribute_filter(t, filter, refused);
     require(returned == valid, "refused a valid attribute text, or accepted an invalid one");
     if (!returned) {
-        require(search_options.attr_mask == 0x5A && search_options.attr_values == 0x18,
+        require(filter.mask == 0x5A && filter.values == 0x18,
                 "a refused attribute text changed the filter");
         require(!refused.empty(), "a refused attribute text without a message");
     } else {
-        require(search_options.attr_mask == mask, "wrong attribute mask");
-        require(search_options.attr_values == values, "wrong attribute values");
+        require(filter.mask == mask, "wrong attribute mask");
+        require(filter.values == values, "wrong attribute values");
     }
     return 0;
 }

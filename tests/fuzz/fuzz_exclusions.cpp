@@ -37,18 +37,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (count == 0) valid = false;
 
-    search_options = search_option_values{};
+    search_settings = search_option_values{};
+    search_settings.exclusions.count = 1;
+    search_settings.exclusions.items[0].assign("OLD"_v);
     text<79> refused;
-    const bool returned = parse_exclusions(list, refused);
+    const bool returned = parse_exclusions(list, search_settings.exclusions, refused);
     require(returned == valid, "refused a valid exclusion list, or took an invalid one");
     if (!returned) {
         require(!refused.empty(), "a refused exclusion list without a message");
+        require(search_settings.exclusions.count == 1 && same_text(search_settings.exclusions.items[0], "OLD"_v),
+                "a refused exclusion list changed the list before it");
         return 0;
     }
-    require(search_options.exclusion_count == count, "wrong number of exclusions");
+    require(search_settings.exclusions.count == count, "wrong number of exclusions");
     bool matched = false;
     for (uint16_t k = 0; k < count; ++k) {
-        require(same_text(search_options.exclusions[k], items[k]), "an exclusion differs from its item");
+        require(same_text(search_settings.exclusions.items[k], items[k]), "an exclusion differs from its item");
         matched = matched || name_matches_pattern(name, items[k]);
     }
     require(name_is_excluded(name) == matched, "a name excluded by no pattern, or kept despite one");

@@ -1,5 +1,5 @@
 // The filespec match on any name and any pattern: it never reads beyond
-// either, the keyboard check before it changes nothing, its shortcuts for
+// either, the walk's match with its pattern kept is the plain match, its shortcuts for
 // the common forms of pattern say what the position-by-position match says,
 // "*" and "*.*" match every name a directory can hold (none holds a "*",
 // which the match would take as a character before it takes it as a
@@ -21,8 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const text_view name = fuzz::view_of(data + 1, split, 255);
     const text_view pattern = fuzz::view_of(data + 1 + split, size - 1 - split, 255);
 
-    require(filespec_matches(name, pattern) == (name_matches_pattern(name, pattern) ? entry_hit : entry_missed),
-            "the keyboard check changed the result");
+    // The walk's match, its pattern kept between names, is the plain match.
+    text<filespec_length> kept;
+    kept.assign(pattern);
+    require(name_matches_kept_filespec(name, kept, 0) == name_matches_pattern(name, kept),
+            "the kept filespec's match disagrees with the plain match");
     require(name_matches_pattern(name, pattern) == stepwise_name_match(name, pattern),
             "a shortcut of the match disagrees with the stepwise match");
 

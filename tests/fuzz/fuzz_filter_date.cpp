@@ -17,13 +17,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const text_view t = fuzz::view_of(data + 1, size - 1, 255);
 
     date_time d{};
-    if (!parse_filter_date(t, rule, d)) return 0;
+    bool time_given = false;
+    if (!parse_filter_date(t, rule, d, time_given)) return 0;
 
     require(d.year >= 1979 && d.year <= 2500, "year out of range");
     require(d.month >= 1 && d.month <= 12, "month out of range");
     require(d.day <= days_in_month_julian(d.month, d.year), "day not in its month");
     require(d.hour <= 23 && d.minute <= 59 && d.second <= 59, "time of day out of range");
-    if (!search_options.filter_time_given) {
+    if (!time_given) {
         const bool start = d.hour == 0 && d.minute == 0 && d.second == 0;
         const bool end = d.hour == 23 && d.minute == 59 && d.second == 59;
         require(start || end, "a date without a time is neither the start nor the end of its day");

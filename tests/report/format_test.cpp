@@ -28,22 +28,22 @@ class ReportFormat : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        search_options = search_option_values{};
-        report_options.start_dir.assign("C:\\WORK"_v);
+        search_settings = search_option_values{};
+        report_settings.start_dir.assign("C:\\WORK"_v);
     }
-    void TearDown() override { search_options = search_option_values{}; }
+    void TearDown() override { search_settings = search_option_values{}; }
 
     static std::string line(const dir_entry& e, const std::string& directory, hit_style style, bool second = false)
     {
         text<127> out;
-        format_hit_line(e, view_of(directory), hit_line_form{style, &report_options.custom_template, &report_options.start_dir},
+        format_hit_line(e, view_of(directory), hit_line_form{style, &report_settings.custom_template, &report_settings.start_dir},
                         out, second);
         return str(out);
     }
     static std::string custom(const dir_entry& e, const std::string& directory, const std::string& tmpl,
                               bool second = false)
     {
-        report_options.custom_template.assign(view_of(tmpl));
+        report_settings.custom_template.assign(view_of(tmpl));
         return line(e, directory, hit_style::custom, second);
     }
 };
@@ -188,7 +188,7 @@ TEST_F(ReportFormat, RelativePathStyle)
         {"C:", "D:\\", "D:\\REPORT.TXT"},
     };
     for (const auto& c : cases) {
-        report_options.start_dir.assign(view_of(c.start_dir));
+        report_settings.start_dir.assign(view_of(c.start_dir));
         EXPECT_EQ(line(report_txt(), c.directory, hit_style::relative_path), c.expected)
             << c.start_dir << " " << c.directory;
     }
@@ -209,7 +209,7 @@ TEST_F(ReportFormat, RelativePathStyle)
         {"C:\\WORK", longer_dir + "\\", (longer_dir + "\\REPORT.TXT").substr(2, 127)},
     };
     for (const auto& c : long_cases) {
-        report_options.start_dir.assign(view_of(c.start_dir));
+        report_settings.start_dir.assign(view_of(c.start_dir));
         EXPECT_EQ(line(report_txt(), c.directory, hit_style::relative_path), c.expected)
             << c.start_dir << " " << c.directory;
     }

@@ -26,10 +26,10 @@ class SearchFilters : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        search_options = search_option_values{};
-        search_options.date_mode = date_rule::none;
+        search_settings = search_option_values{};
+        search_settings.date_mode = date_rule::none;
     }
-    void TearDown() override { search_options = search_option_values{}; }
+    void TearDown() override { search_settings = search_option_values{}; }
 };
 
 // --- Attributes ----------------------------------------------------------------
@@ -55,12 +55,11 @@ const attribute_case attribute_cases[] = {
 TEST_F(SearchFilters, AttributeTextSetsMaskAndValues)
 {
     for (const attribute_case& c : attribute_cases) {
-        search_options.attr_mask = 0xFF;
-        search_options.attr_values = 0xFF;
+        attribute_filter filter{0xFF, 0xFF};
         text<79> refused;
-        EXPECT_TRUE(parse_attribute_filter(view_of(c.text), refused)) << c.text;
-        EXPECT_EQ(search_options.attr_mask, c.mask) << c.text;
-        EXPECT_EQ(search_options.attr_values, c.values) << c.text;
+        EXPECT_TRUE(parse_attribute_filter(view_of(c.text), filter, refused)) << c.text;
+        EXPECT_EQ(filter.mask, c.mask) << c.text;
+        EXPECT_EQ(filter.values, c.values) << c.text;
     }
 }
 
@@ -91,7 +90,7 @@ TEST_F(SearchFilters, AttributesPass)
 {
     for (const attribute_pass_case& c : attribute_pass_cases) {
         text<79> refused;
-        ASSERT_TRUE(parse_attribute_filter(view_of(c.text), refused)) << c.text;
+        ASSERT_TRUE(parse_attribute_filter(view_of(c.text), search_settings.attributes, refused)) << c.text;
         EXPECT_EQ(attributes_pass(entry_with(c.attribute, 0, 0)), c.passes)
             << "\"" << c.text << "\" attribute " << int(c.attribute);
     }
@@ -117,13 +116,12 @@ const attribute_error_case attribute_error_cases[] = {
 TEST_F(SearchFilters, AttributeTextErrorsAreRefusedWithTheirMessage)
 {
     for (const attribute_error_case& c : attribute_error_cases) {
-        search_options.attr_mask = 0x5A;
-        search_options.attr_values = 0x18;
+        attribute_filter filter{0x5A, 0x18};
         text<79> message;
-        EXPECT_FALSE(parse_attribute_filter(view_of(c.text), message)) << c.text;
+        EXPECT_FALSE(parse_attribute_filter(view_of(c.text), filter, message)) << c.text;
         EXPECT_EQ(str(message), c.message) << c.text;
-        EXPECT_EQ(search_options.attr_mask, 0x5A) << c.text;
-        EXPECT_EQ(search_options.attr_values, 0x18) << c.text;
+        EXPECT_EQ(filter.mask, 0x5A) << c.text;  // left as it was
+        EXPECT_EQ(filter.values, 0x18) << c.text;
     }
 }
 
@@ -164,15 +162,15 @@ const size_case size_cases[] = {
 
 TEST_F(SearchFilters, SizeBoundRules)
 {
-    search_options.size_filter_on = true;
+    search_settings.size_filter_on = true;
     for (const size_case& c : size_cases) {
-        search_options.size_at_least = c.at_least;
-        search_options.size_bound = c.bound;
+        search_settings.size_at_least = c.at_least;
+        search_settings.size_bound = c.bound;
         EXPECT_EQ(size_passes(entry_with(0, c.size, 0)), c.passes) << c.at_least << " " << c.bound << " / " << c.size;
     }
-    search_options.size_filter_on = false;
-    search_options.size_at_least = true;
-    search_options.size_bound = 100;
+    search_settings.size_filter_on = false;
+    search_settings.size_at_least = true;
+    search_settings.size_bound = 100;
     EXPECT_TRUE(size_passes(entry_with(0, 0, 0)));
 }
 
@@ -251,19 +249,23 @@ const date_parse_case date_parse_cases[] = {
 TEST_F(SearchFilters, ParseFilterDate)
 {
     for (const date_parse_case& c : date_parse_cases) {
-        // The rule given counts, not the one of the run's options.
-        search_options.date_mode = date_rule::none;
-        search_options.filter_time_given = !c.time_given;
-        date_time d{};
-        const bool ok = parse_filter_date(view_of(c.text), c.date_mode, d);
+        // A refused text leaves both values as they were.
+        const date_time before{2001, 2, 3, 4, 5, 6};
+        date_time d = before;
+        bool time_given = !c.time_given;
+        const bool ok = parse_filter_date(view_of(c.text), c.date_mode, d, time_given);
         EXPECT_EQ(ok, c.ok) << c.text;
+        if (!ok) {
+            EXPECT_TRUE(date_time_same(d, before, true)) << c.text;
+            EXPECT_EQ(time_given, !c.time_given) << c.text;
+        }
         if (!ok || !c.ok) continue;
         const date_time& e = c.expected;
         EXPECT_TRUE(d.year == e.year && d.month == e.month && d.day == e.day && d.hour == e.hour &&
                     d.minute == e.minute && d.second == e.second)
             << c.text << " gave " << d.year << "-" << d.month << "-" << d.day << " " << d.hour << ":" << d.minute
             << ":" << d.second;
-        EXPECT_EQ(search_options.filter_time_given, c.time_given) << c.text;
+        EXPECT_EQ(time_given, c.time_given) << c.text;
     }
 }
 
@@ -293,7 +295,7 @@ TEST_F(SearchFilters, DateTimeComparisons)
 }
 
 // The /D number and the date_mode it selects.
-void select_date_number(int n) { search_options.date_mode = static_cast<date_rule>(n); }
+void select_date_number(int n) { search_settings.date_mode = static_cast<date_rule>(n); }
 
 TEST_F(SearchFilters, DatePassesPerDateNumber)
 {
@@ -314,7 +316,8 @@ TEST_F(SearchFilters, DatePassesPerDateNumber)
     };
     for (const auto& c : cases) {
         select_date_number(c.n);
-        ASSERT_TRUE(parse_filter_date("01-15-94"_v, search_options.date_mode, search_options.filter_date));
+        ASSERT_TRUE(parse_filter_date("01-15-94"_v, search_settings.date_mode, search_settings.filter_date,
+                                      search_settings.filter_time_given));
         for (int k = 0; k < 5; ++k)
             EXPECT_EQ(date_passes(entry_with(0, 0, stamps[k])), c.passes[k]) << "n " << c.n << " entry " << k;
     }
@@ -343,7 +346,9 @@ TEST_F(SearchFilters, DatePassesWithATimeOfDay)
     };
     for (const auto& c : cases) {
         select_date_number(c.n);
-        ASSERT_TRUE(parse_filter_date(view_of(c.text), search_options.date_mode, search_options.filter_date)) << c.text;
+        ASSERT_TRUE(parse_filter_date(view_of(c.text), search_settings.date_mode, search_settings.filter_date,
+                                      search_settings.filter_time_given))
+            << c.text;
         EXPECT_EQ(date_passes(entry_with(0, 0, c.stamp)), c.passes) << "n " << c.n << " " << c.text;
     }
 }
@@ -393,9 +398,9 @@ TEST_F(SearchFilters, DaysBeforeCountsCalendarDays)
 
 void select_age(int32_t n, const date_time& today)
 {
-    search_options.age_filter_on = true;
-    search_options.age_days = n;
-    search_options.age_bound = days_before(today, static_cast<uint16_t>(n < 0 ? -n : n));
+    search_settings.age_filter_on = true;
+    search_settings.age_days = n;
+    search_settings.age_bound = days_before(today, static_cast<uint16_t>(n < 0 ? -n : n));
 }
 
 TEST_F(SearchFilters, AgePassesFromMidnightOnAndItsComplementBefore)
@@ -454,20 +459,18 @@ TEST_F(SearchFilters, ExclusionListIntoItsPatterns)
         {"ABCDEFGH.TXT", {"ABCDEFGH.TXT"}},
     };
     for (const auto& c : cases) {
-        search_options = search_option_values{};
+        exclusion_list list{};
         text<79> refused;
-        EXPECT_TRUE(parse_exclusions(view_of(c.text), refused)) << c.text;
-        ASSERT_EQ(search_options.exclusion_count, c.patterns.size()) << c.text;
-        for (size_t i = 0; i < c.patterns.size(); ++i)
-            EXPECT_EQ(std::string(search_options.exclusions[i].chars, search_options.exclusions[i].length), c.patterns[i])
-                << c.text;
+        EXPECT_TRUE(parse_exclusions(view_of(c.text), list, refused)) << c.text;
+        ASSERT_EQ(list.count, c.patterns.size()) << c.text;
+        for (size_t i = 0; i < c.patterns.size(); ++i) EXPECT_EQ(str(list.items[i]), c.patterns[i]) << c.text;
     }
 }
 
 TEST_F(SearchFilters, ExclusionsMatchAsFilespecsDo)
 {
     text<79> refused;
-    ASSERT_TRUE(parse_exclusions("*.BAK;TEMP;?.C"_v, refused));
+    ASSERT_TRUE(parse_exclusions("*.BAK;TEMP;?.C"_v, search_settings.exclusions, refused));
     for (const char* name : {"A.BAK", "TEMP", "TEMP.TXT", "X.C"}) EXPECT_TRUE(name_is_excluded(view_of(name))) << name;
     for (const char* name : {"A.BA", "TEMPS", "XY.C", "BAK"}) EXPECT_FALSE(name_is_excluded(view_of(name))) << name;
 }
@@ -483,11 +486,16 @@ TEST_F(SearchFilters, ExclusionListErrorsAreRefusedWithTheirMessage)
         {"ABCDEFGHI.TXT", "Filespec too long in -v option: ABCDEFGHI.TXT"},
     };
     for (const auto& c : cases) {
-        search_options = search_option_values{};
+        // A list refused, even after eight good items, leaves the one
+        // before it whole.
+        exclusion_list list{};
+        list.count = 1;
+        list.items[0].assign("OLD"_v);
         text<79> message;
-        EXPECT_FALSE(parse_exclusions(view_of(c.text), message)) << c.text;
+        EXPECT_FALSE(parse_exclusions(view_of(c.text), list, message)) << c.text;
         EXPECT_EQ(str(message), c.message) << c.text;
-        EXPECT_EQ(search_options.exclusion_count, 0) << c.text;
+        EXPECT_EQ(list.count, 1) << c.text;
+        EXPECT_EQ(str(list.items[0]), "OLD") << c.text;
     }
 }
 

@@ -152,15 +152,6 @@ TEST(SearchNameMatch, ShortcutsAgreeWithTheStepwiseMatch)
                 << "pattern \"" << pattern << "\" name \"" << name << "\"";
 }
 
-TEST(SearchNameMatch, KeyboardCheckDoesNotChangeTheResult)
-{
-    // With no key waiting the check is silent and the match is the plain one.
-    skip_requested = false;
-    EXPECT_TRUE(filespec_matches("README.TXT"_v, "*.txt"_v) == entry_hit);
-    EXPECT_TRUE(filespec_matches("README"_v, "*.TXT"_v) == entry_missed);
-    EXPECT_FALSE(skip_requested);
-}
-
 // entry_is_hit where nothing may end the run.
 bool is_hit(const dir_entry& e, text_view directory)
 {
@@ -183,32 +174,42 @@ class SearchHitChain : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        search_options = search_option_values{};
-        search_options.date_mode = date_rule::none;
+        search_settings = search_option_values{};
+        search_settings.date_mode = date_rule::none;
         text<79> refused;
-        ASSERT_TRUE(parse_attribute_filter("hsvd"_v, refused));
+        ASSERT_TRUE(parse_attribute_filter("hsvd"_v, search_settings.attributes, refused));
         log_file = channel{};
     }
     void TearDown() override
     {
         log_file = channel{};
-        search_options = search_option_values{};
+        search_settings = search_option_values{};
     }
     void set_filespecs(std::initializer_list<const char*> patterns)
     {
-        search_options.filespec_count = 0;
-        for (const char* s : patterns) search_options.filespecs[search_options.filespec_count++].assign(view_of(s));
+        search_settings.filespec_count = 0;
+        for (const char* s : patterns) search_settings.filespecs[search_settings.filespec_count++].assign(view_of(s));
     }
     // Log lines land in a buffer that is never written out.
     void capture_log()
     {
-        log_options.action_code = 1;
+        log_settings.action_code = 1;
         assign_handle_channel(log_file, 99, log_buffer, sizeof log_buffer, "\r\n"_v);
     }
     std::string logged() const { return std::string(log_buffer, log_file.used); }
 
     char log_buffer[4096];
 };
+
+TEST_F(SearchHitChain, KeyboardCheckDoesNotChangeTheResult)
+{
+    // With no key waiting the check before each name test is silent.
+    skip_requested = false;
+    set_filespecs({"*.txt"});
+    EXPECT_TRUE(is_hit(make_entry("README.TXT", attr_archive, 1, 0), "C:\\"_v));
+    EXPECT_FALSE(is_hit(make_entry("README", attr_archive, 1, 0), "C:\\"_v));
+    EXPECT_FALSE(skip_requested);
+}
 
 TEST_F(SearchHitChain, AnyFilespecInOrderMakesAHit)
 {
@@ -217,7 +218,7 @@ TEST_F(SearchHitChain, AnyFilespecInOrderMakesAHit)
     EXPECT_TRUE(is_hit(e, "C:\\"_v));
     set_filespecs({"*.TXT", "R*."});
     EXPECT_FALSE(is_hit(e, "C:\\"_v));
-    search_options.filespec_count = 0;
+    search_settings.filespec_count = 0;
     EXPECT_FALSE(is_hit(e, "C:\\"_v));
 }
 
@@ -229,21 +230,21 @@ TEST_F(SearchHitChain, AFilespecChangedInPlaceIsTestedAnew)
     const dir_entry e = make_entry("A.TXT", attr_archive, 5, pack_date_time(1994, 1, 15, 12, 0, 0));
     set_filespecs({"*.TXT"});
     EXPECT_TRUE(is_hit(e, "C:\\"_v));
-    search_options.filespecs[0].assign("*.TXX"_v);
+    search_settings.filespecs[0].assign("*.TXX"_v);
     EXPECT_FALSE(is_hit(e, "C:\\"_v));
-    search_options.filespecs[0].assign("A.*"_v);
+    search_settings.filespecs[0].assign("A.*"_v);
     EXPECT_TRUE(is_hit(e, "C:\\"_v));
-    search_options.filespecs[0].assign("B.*"_v);
+    search_settings.filespecs[0].assign("B.*"_v);
     EXPECT_FALSE(is_hit(e, "C:\\"_v));
     for (const char* other : {"*.C", "*.H", "*.DOC", "X*.*", "*.LOG", "?.*"}) {
         (void)name_matches_pattern("A.TXT"_v, view_of(other));
         EXPECT_FALSE(is_hit(e, "C:\\"_v)) << other;
     }
-    search_options.filespecs[0].assign("*.TXT"_v);
+    search_settings.filespecs[0].assign("*.TXT"_v);
     EXPECT_TRUE(is_hit(e, "C:\\"_v));
     set_filespecs({"*.C", "*.H", "*.DOC", "*.LOG", "*.BAT", "*.TXT"});
     EXPECT_TRUE(is_hit(e, "C:\\"_v));
-    search_options.filespecs[5].assign("*.INI"_v);
+    search_settings.filespecs[5].assign("*.INI"_v);
     EXPECT_FALSE(is_hit(e, "C:\\"_v));
 }
 
@@ -256,26 +257,26 @@ TEST_F(SearchHitChain, EveryTestOfTheChainCanReject)
     EXPECT_FALSE(is_hit(make_entry("A.TXT", attr_hidden, 5, stamp), "C:\\"_v));
     EXPECT_FALSE(is_hit(make_entry("SUB", attr_directory, 0, stamp), "C:\\"_v));
 
-    search_options.size_filter_on = true;
-    search_options.size_at_least = true;
-    search_options.size_bound = 6;
+    search_settings.size_filter_on = true;
+    search_settings.size_at_least = true;
+    search_settings.size_bound = 6;
     EXPECT_FALSE(is_hit(make_entry("A.TXT", 0, 5, stamp), "C:\\"_v));
-    search_options.size_at_least = false;
-    search_options.size_bound = 5;
+    search_settings.size_at_least = false;
+    search_settings.size_bound = 5;
     EXPECT_TRUE(is_hit(make_entry("A.TXT", 0, 5, stamp), "C:\\"_v));
 
-    search_options.date_mode = date_rule::on_or_after;
-    search_options.filter_date = date_time{1994, 1, 16, 0, 0, 0};
+    search_settings.date_mode = date_rule::on_or_after;
+    search_settings.filter_date = date_time{1994, 1, 16, 0, 0, 0};
     EXPECT_FALSE(is_hit(make_entry("A.TXT", 0, 5, stamp), "C:\\"_v));
-    search_options.filter_date = date_time{1994, 1, 15, 0, 0, 0};
+    search_settings.filter_date = date_time{1994, 1, 15, 0, 0, 0};
     EXPECT_TRUE(is_hit(make_entry("A.TXT", 0, 5, stamp), "C:\\"_v));
 }
 
 TEST_F(SearchHitChain, UnopenableFileIsReportedOncePerMatchingFilespec)
 {
     capture_log();
-    search_options.contents_on = true;
-    search_options.contents_text.assign("needle"_v);
+    search_settings.contents_on = true;
+    search_settings.contents_text.assign("needle"_v);
     set_filespecs({"*.TXT", "A*", "*.BAK"});
     const dir_entry e = make_entry("ABC.TXT", attr_archive, 5, pack_date_time(1994, 1, 15, 12, 0, 0));
     EXPECT_FALSE(is_hit(e, "C:\\KOZ-NO-SUCH-DIRECTORY\\"_v));
@@ -295,8 +296,8 @@ TEST_F(SearchHitChain, ContentsNameIsNotCut)
     // The file opened and reported is the directory and the entry name joined,
     // whole, also beyond 79 characters.
     capture_log();
-    search_options.contents_on = true;
-    search_options.contents_text.assign("x"_v);
+    search_settings.contents_on = true;
+    search_settings.contents_text.assign("x"_v);
     set_filespecs({"*.*"});
     const std::string directory = "C:\\KOZ-NO-SUCH-DIRECTORY\\" + std::string(90, 'D') + "\\";
     const dir_entry e = make_entry("ABCDEFGH.TXT", 0, 5, 0);

@@ -112,9 +112,9 @@ protected:
         standard_output = saved_output;
         log_file = saved_log;
         output_redirected = saved_redirected;
-        search_options = search_option_values{};
-        report_options = report_option_values{};
-        log_options = log_option_values{};
+        search_settings = search_option_values{};
+        report_settings = report_option_values{};
+        log_settings = log_option_values{};
         hit_counters = hit_counter_set{};
         hit_count = 0;
         next_reached = false;
@@ -133,8 +133,8 @@ protected:
     void prepare(const walk_case& c)
     {
         prepare_run(c.stop, c.action_code, c.attributes);
-        search_options.contents_on = c.contents;
-        search_options.contents_text.assign("needle"_v);
+        search_settings.contents_on = c.contents;
+        search_settings.contents_text.assign("needle"_v);
         if (c.output_gone) {
             standard_output.kind = channel_failed;
             standard_output.error = dos_error_broken_pipe;
@@ -142,19 +142,19 @@ protected:
     }
     void prepare_run(stop_rule stop, int32_t action_code, const char* attributes)
     {
-        search_options = search_option_values{};
-        search_options.filespec_count = 1;
-        search_options.filespecs[0].assign("*.*"_v);
-        search_options.tree_mode = tree_scope::subtree;
-        search_options.date_mode = date_rule::none;
+        search_settings = search_option_values{};
+        search_settings.filespec_count = 1;
+        search_settings.filespecs[0].assign("*.*"_v);
+        search_settings.tree_mode = tree_scope::subtree;
+        search_settings.date_mode = date_rule::none;
         text<79> refused;
-        ASSERT_TRUE(parse_attribute_filter(view_of(attributes), refused));
-        report_options = report_option_values{};
-        report_options.stop_mode = stop;
-        report_hit_form = hit_line_form{hit_style::full_path, &report_options.custom_template,
-                                        &report_options.start_dir};
-        log_options = log_option_values{};
-        log_options.action_code = action_code;
+        ASSERT_TRUE(parse_attribute_filter(view_of(attributes), search_settings.attributes, refused));
+        report_settings = report_option_values{};
+        report_settings.stop_mode = stop;
+        report_hit_form = hit_line_form{hit_style::full_path, &report_settings.custom_template,
+                                        &report_settings.start_dir};
+        log_settings = log_option_values{};
+        log_settings.action_code = action_code;
         hit_counters = hit_counter_set{};
         output_redirected = true;
         assign_handle_channel(screen_output, 97, screen_buffer, sizeof screen_buffer, "\r\n"_v);
@@ -193,10 +193,10 @@ TEST_F(SearchWalk, ARootsLabelIsAnEntryOnBothKindsOfDos)
         for (const label_case& c : label_cases) {
             SCOPED_TRACE(std::string(c.name) + (label_alone ? ", the label to a find for it alone" : ""));
             prepare_run(c.stop, 30, c.attributes);
-            search_options.filespecs[0].assign(view_of(c.filespec));
+            search_settings.filespecs[0].assign(view_of(c.filespec));
             text<79> refused;
             if (*c.exclusion) {
-                ASSERT_TRUE(parse_exclusions(view_of(c.exclusion), refused));
+                ASSERT_TRUE(parse_exclusions(view_of(c.exclusion), search_settings.exclusions, refused));
             }
             host_record_finds(true);
             recurs_dir_search(view_of(c.start));

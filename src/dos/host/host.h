@@ -71,8 +71,6 @@ std::string host_join(const std::string& host_dir, const std::string& host_name)
 
 // --- Names and listings (names.cpp) -------------------------------------------
 
-// True for a character a delivered 8.3 name may hold as it stands.
-bool is_plain_name_char(unsigned char c);
 // A UTF-8 text in code page 437 into out, each character read as the
 // characters of host names are: one of 128 or more becomes its code page
 // byte, upper-cased as DOS does; bytes below 128 stay. False when the text is
@@ -89,10 +87,6 @@ size_t dos_name_form(std::string_view name, char out[12]);
 // True when a path component names a DOS device: its base, before any dot,
 // is NUL, CON, AUX, PRN, COM1 to COM4, LPT1 to LPT3 or CLOCK$ in any case.
 bool is_dos_device_name(std::string_view component);
-// True when a host name alone in its directory is delivered under that 8.3
-// name: it is one, holds no character a POSIX shell gives a meaning to (! # $
-// & ' ( ) ` { }), and either is it byte for byte or holds only plain characters.
-bool is_plain_83_name(const std::string& name);
 // The 8.3-cut form of a DOS name component as DOS reads it, upper-cased
 // unless asked not to ("longfilename.text" becomes "LONGFILE.TEX"); "." and
 // ".." stay.
@@ -127,7 +121,7 @@ inline name_key key_of_name(std::string_view name, int lead = -1)
 
 // The DOS names of a directory's host names, in the order given. A name that
 // is an 8.3 name in DOS's characters (dos_name_form) keeps it when
-// is_plain_83_name says so; of names alike, the one
+// its reading keeps that form; of names alike, the one
 // that is the name byte for byte, else the first in host byte order. Any
 // other name gets an alias made from its own host name alone, BASE~HHH.EXT
 // (the first four characters of the base, three digits of a hash of the

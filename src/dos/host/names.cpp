@@ -41,14 +41,6 @@ static constexpr bool shell_by_rule(unsigned c)
 }
 
 namespace {
-struct plain_table {
-    bool plain[256];
-    constexpr plain_table() : plain{}
-    {
-        for (unsigned c = 0; c < 256; ++c) plain[c] = plain_by_rule(c);
-    }
-};
-constexpr plain_table plain_chars;
 
 // Code page 437 above 127, as Unicode code points.
 constexpr uint16_t cp437_high[128] = {
@@ -294,7 +286,6 @@ void read_name(std::string_view name, name_reading& r, bool& small, bool& capita
 }
 }  // namespace
 
-bool is_plain_name_char(unsigned char c) { return plain_chars.plain[c]; }
 
 bool code_page_characters(std::string_view text, std::string& out)
 {
@@ -335,14 +326,6 @@ size_t dos_name_form(std::string_view name, char out[12])
     read_name(name, r, small, capital, high);
     __builtin_memcpy(out, r.form, r.length);
     return r.length;
-}
-
-bool is_plain_83_name(const std::string& name)
-{
-    name_reading r;
-    bool small = false, capital = false, high = false;
-    read_name(name, r, small, capital, high);
-    return r.keeps_form();
 }
 
 size_t dos_component_form(std::string_view component, bool upcase, char out[12])

@@ -19,7 +19,7 @@ extern "C" [[noreturn]] void real_start()
     const uint8_t length = far_peek(psp, psp_command_tail);
     uint8_t code = 0;
     uint8_t digits = 0;
-    uint16_t exit_ax = 0x4C00;
+    uint8_t exit_code = 0;
     for (uint8_t i = 0; i < length; ++i) {
         const uint8_t d = hex_digit(far_peek(psp, static_cast<uint16_t>(psp_command_tail + 1 + i)));
         if (d == 0xFF) continue;
@@ -29,8 +29,8 @@ extern "C" [[noreturn]] void real_start()
         // INT 16h AH=05h: CH scan code (none), CL character; AL=1 when full.
         uint32_t ax = 0x0500, cx = code;
         asm volatile("int $0x16" : "+a"(ax), "+c"(cx) : : "cc", "memory");
-        if ((ax & 0xFF) != 0) exit_ax = 0x4C01;
+        if ((ax & 0xFF) != 0) exit_code = 1;
         code = 0;
     }
-    for (;;) asm volatile("int $0x21" : : "a"(exit_ax));
+    dos_exit_call(exit_code);
 }

@@ -6,15 +6,17 @@
 extern "C" [[noreturn]] void real_start()
 {
     // The block is the PSP's: ES is the code segment for the call.
-    uint32_t ax = 0x4A00, bx = program_paragraphs();
-    asm volatile("pushw %%es\n\tpushw %%cs\n\tpopw %%es\n\tint $0x21\n\tpopw %%es"
-                 : "+a"(ax), "+b"(bx)
-                 :
-                 : "cc", "memory");
-    ax = 0x4800;
-    bx = 0xFFFF;
-    asm volatile("int $0x21" : "+a"(ax), "+b"(bx) : : "cc", "memory");
-    uint32_t bytes = (bx & 0xFFFF) * 16u;
+    real_registers r{};
+    r.ax = 0x4A00;
+    r.bx = static_cast<uint16_t>(program_paragraphs());
+    r.es = psp_segment();
+    call_dos(r);
+    // Asked for more than there is, allocate gives the largest block's size.
+    r = real_registers{};
+    r.ax = 0x4800;
+    r.bx = 0xFFFF;
+    call_dos(r);
+    uint32_t bytes = r.bx * 16u;
 
     char text[12];
     uint8_t n = sizeof text;
@@ -24,9 +26,11 @@ extern "C" [[noreturn]] void real_start()
         text[--n] = static_cast<char>('0' + bytes % 10);
         bytes /= 10;
     } while (bytes != 0);
-    uint32_t cx = static_cast<uint32_t>(sizeof text - n), dx = offset_of(text + n);
-    ax = 0x4000;
-    bx = 1;
-    asm volatile("int $0x21" : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx) : : "cc", "memory");
-    for (;;) asm volatile("int $0x21" : : "a"(0x4C00));
+    r = real_registers{};
+    r.ax = 0x4000;
+    r.bx = 1;
+    r.cx = static_cast<uint16_t>(sizeof text - n);
+    r.dx = static_cast<uint16_t>(offset_of(text + n));
+    call_dos(r);
+    dos_exit_call(0);
 }

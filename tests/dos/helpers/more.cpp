@@ -9,16 +9,20 @@ static char buffer[512];
 extern "C" [[noreturn]] void real_start()
 {
     for (;;) {
-        uint32_t ax = 0x3F00, bx = 0, cx = sizeof buffer, dx = offset_of(buffer);
-        bool failed;
-        asm volatile("int $0x21" : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx), "=@ccc"(failed) : : "memory");
-        const uint16_t got = static_cast<uint16_t>(ax);
-        if (failed || got == 0) break;
-        ax = 0x4000;
-        bx = 1;
-        cx = got;
-        dx = offset_of(buffer);
-        asm volatile("int $0x21" : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx) : : "cc", "memory");
+        real_registers r{};
+        r.ax = 0x3F00;
+        r.bx = 0;
+        r.cx = sizeof buffer;
+        r.dx = static_cast<uint16_t>(offset_of(buffer));
+        call_dos(r);
+        const uint16_t got = r.ax;
+        if (r.carry || got == 0) break;
+        r = real_registers{};
+        r.ax = 0x4000;
+        r.bx = 1;
+        r.cx = got;
+        r.dx = static_cast<uint16_t>(offset_of(buffer));
+        call_dos(r);
     }
-    for (;;) asm volatile("int $0x21" : : "a"(0x4C00));
+    dos_exit_call(0);
 }

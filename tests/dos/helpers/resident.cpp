@@ -6,6 +6,8 @@
 
 extern "C" [[noreturn]] void real_start()
 {
-    const uint32_t dx = program_paragraphs();
-    for (;;) asm volatile("int $0x21" : : "a"(0x3100), "d"(dx) : "memory");
+    real_registers r{};
+    r.ax = 0x3100;
+    r.dx = static_cast<uint16_t>(program_paragraphs());
+    for (;;) call_dos(r);  // the service does not return
 }

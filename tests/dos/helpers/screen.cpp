@@ -8,8 +8,12 @@ static char row_text[258];
 
 static void write_out(const char* bytes, uint16_t count)
 {
-    uint32_t ax = 0x4000, bx = 1, cx = count, dx = offset_of(bytes);
-    asm volatile("int $0x21" : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx) : : "cc", "memory");
+    real_registers r{};
+    r.ax = 0x4000;
+    r.bx = 1;
+    r.cx = count;
+    r.dx = static_cast<uint16_t>(offset_of(bytes));
+    call_dos(r);
 }
 
 // The row's characters without trailing blanks (a NUL cell shows as a blank).
@@ -43,5 +47,5 @@ extern "C" [[noreturn]] void real_start()
         row_text[n++] = '\n';
         write_out(row_text, n);
     }
-    for (;;) asm volatile("int $0x21" : : "a"(0x4C00));
+    dos_exit_call(0);
 }

@@ -93,11 +93,7 @@ TEST(HostNames, PlainNamesAndAliases)
         {"$$$.TXT", "_~4MD.TXT"},
         {"$$$.txt", "_~6QS.TXT"},
     };
-    for (const auto& c : cases) {
-        EXPECT_EQ(dos_names_for({c.host}), std::vector<std::string>{c.dos}) << c.host;
-        EXPECT_EQ(is_plain_83_name(c.host), std::string(c.dos).find('~') == std::string::npos || c.dos == std::string(c.host))
-            << c.host;
-    }
+    for (const auto& c : cases) EXPECT_EQ(dos_names_for({c.host}), std::vector<std::string>{c.dos}) << c.host;
 }
 
 // No delivered name holds a character a POSIX shell reads inside double
@@ -123,7 +119,6 @@ TEST(HostNames, NoDeliveredNameHoldsShellText)
             EXPECT_EQ(name.find_first_of(shell_text), std::string::npos) << host[i] << " is " << name;
         }
         EXPECT_TRUE(unique.insert(together[i]).second) << together[i];
-        EXPECT_EQ(is_plain_83_name(host[i]), alone[i] == host[i] || alone[i].find('~') == std::string::npos) << host[i];
     }
 }
 
