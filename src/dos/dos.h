@@ -259,6 +259,27 @@ void dos_release(void* block);
 // is never cut short of it, so that it names the file meant.
 extern const uint8_t dos_path_limit;
 
+// The longest line of a hit, which is written, placed in the caller's
+// variable and handed to a command: 127 characters on DOS, whose paths hold
+// at most 64 (and the command tail 127); 255 on the host, where a path may
+// take the whole of a text, as the other texts that hold a path do.
+#ifdef KOZ_PLATFORM_HOST
+constexpr uint8_t dos_hit_line_limit = 255;
+#else
+constexpr uint8_t dos_hit_line_limit = 127;
+#endif
+// Whether a hit that cannot be reported whole is left out: one whose line
+// would be cut, or whose path passes dos_path_limit. On the host, where such
+// paths are found, a cut line may name another file, one that exists (a
+// command handed it could remove that file), so the hit gets no line and a
+// warning instead. On DOS no path comes near the limits, and a custom
+// template longer than its line is cut as it always has been.
+#ifdef KOZ_PLATFORM_HOST
+constexpr bool dos_leaves_out_cut_hits = true;
+#else
+constexpr bool dos_leaves_out_cut_hits = false;
+#endif
+
 // The line end of text written to standard output and the screen on this
 // platform (CR LF on DOS, LF on the host). The log file always uses CR LF.
 extern const text_view dos_line_end;

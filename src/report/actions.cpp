@@ -13,6 +13,7 @@ bool next_reached;            // stop mode next: the hit equal to the start valu
 bool last_placement_failed;  // the variable could not be set to the latest hit line
 int32_t hit_count;            // hits met by the walk, for /I
 bool part_left_undone;
+bool left_out_warned;  // the warning for hits left out has been shown for the directory walked
 
 // Each failure that the run otherwise passes over gets a warning line on the
 // screen, so that a batch file's user learns why nothing happened; standard
@@ -163,29 +164,60 @@ run_outcome process_hit(text_view directory, const dir_entry& entry)
 {
     ++hit_count;
     if (!output_redirected) clear_screen_line();
-    text<127> line;
-    format_hit_line(entry, directory, report_hit_form, line);
+    hit_line line;
+    (void)format_hit_line(entry, directory, report_hit_form, line);  // whole, or left out by the walk
     if (report_options.exec_on) return run_command(line);
     return report_line(line);
 }
 
 // The filespec derived from the hit: the template's codes refer to the hit,
 // and the first dos_path_limit characters count (79 on DOS; a host path is
-// kept whole).
-[[gnu::noinline]] static void derive_second_level_filespec(text_view directory, const dir_entry& entry,
+// kept whole). False when it lost characters to its 255.
+[[gnu::noinline]] static bool derive_second_level_filespec(text_view directory, const dir_entry& entry,
                                                            text<255>& filespec)
 {
     entry_parts parts;
     fill_entry_parts(entry, parts);
-    expand_template(report_options.second_level_spec, entry, directory, parts, filespec);
+    const bool whole = expand_template(report_options.second_level_spec, entry, directory, parts, filespec);
     filespec.cut(dos_path_limit);
+    return whole;
+}
+
+text_view hit_left_out(text_view directory, const dir_entry& entry)
+{
+    if (directory.length + entry.name.length > dos_path_limit) return "path too long"_v;
+    if (report_options.second_level_on) {
+        // A cut filespec could find the partner of another file.
+        text<255> filespec;
+        return derive_second_level_filespec(directory, entry, filespec) ? text_view() : "filespec too long"_v;
+    }
+    hit_line line;
+    return format_hit_line(entry, directory, report_hit_form, line) ? text_view() : "line too long"_v;
+}
+
+static void write_left_out_warning(channel& to, text_view directory, text_view why)
+{
+    channel_write(to, "Warning: hits left out in "_v);
+    channel_write(to, directory);
+    channel_write(to, ": "_v);
+    channel_write_line(to, why);
+}
+
+void warn_hits_left_out(text_view directory, text_view why)
+{
+    part_left_undone = true;
+    if (left_out_warned) return;
+    left_out_warned = true;
+    if (!output_redirected) clear_screen_line();
+    write_left_out_warning(screen_output, directory, why);
+    if (log_file.kind == channel_handle) write_left_out_warning(log_file, directory, why);
 }
 
 run_outcome process_hit_second_level(text_view directory, const dir_entry& entry)
 {
     ++hit_count;
     text<255> filespec;
-    derive_second_level_filespec(directory, entry, filespec);
+    (void)derive_second_level_filespec(directory, entry, filespec);  // whole, or left out by the walk
     // A filespec without drive and directory names the current directory of
     // the process, which the walk never changes. Any error of the find (none
     // found, no such path, a malformed filespec) ends this hit silently.
@@ -195,12 +227,15 @@ run_outcome process_hit_second_level(text_view directory, const dir_entry& entry
     while (error == dos_ok) {
         if (!output_redirected) clear_screen_line();
         // The found entry's own parts, the first-level hit's directory.
-        text<127> line;
-        format_hit_line(record.entry, directory, report_hit_form, line, true);
-        // A command runs once per hit, for its first found entry.
-        if (report_options.exec_on) return run_command(line);
-        const run_outcome reported = report_line(line);
-        if (run_ends(reported)) return reported;
+        hit_line line;
+        if (!format_hit_line(record.entry, directory, report_hit_form, line, true) && dos_leaves_out_cut_hits) {
+            warn_hits_left_out(directory, "line too long"_v);
+        } else {
+            // A command runs once per hit, for its first found entry that is reported.
+            if (report_options.exec_on) return run_command(line);
+            const run_outcome reported = report_line(line);
+            if (run_ends(reported)) return reported;
+        }
         error = dos_find_next(record);
     }
     return run_goes_on;

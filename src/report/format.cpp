@@ -6,6 +6,11 @@
 #include "support/attributes.h"
 #include "support/strings.h"
 
+// Whether a line is whole is worked out only where a hit that cannot be
+// reported whole is left out (dos_leaves_out_cut_hits); KOZ.COM cuts a line
+// as it always has and is spared the code: there every line counts as whole.
+static constexpr bool lines_checked = dos_leaves_out_cut_hits;
+
 // Two decimal digits of n (below 100), with a leading zero.
 static void append_two_digits(text_ref out, uint16_t n)
 {
@@ -137,26 +142,33 @@ void dir_listing_line(const dir_entry& entry, text_ref out)
 // steps. The comparisons are exact; the directory path ends in a backslash, so
 // "C:\WORK" followed by a backslash never matches C:\WORKS\. An entry elsewhere
 // on the same drive loses only its drive; one on another drive keeps it.
-[[gnu::noinline]] static void relative_path_line(const dir_entry& entry, text_view directory, text_view start,
+// False when the line lost characters.
+[[gnu::noinline]] static bool relative_path_line(const dir_entry& entry, text_view directory, text_view start,
                                                  text_ref out)
 {
-    // Whole, so that a line below a long host directory is cut only as a line.
+    // The full path first, whole up to 255 characters, so that only the
+    // line's own length decides whether a line below a long host directory
+    // fits.
     text<255> full;
     full.assign(directory);
     full.append(entry.name);
     uint16_t drop = 0;
+    bool dotted = false;
     out.clear();
     if (same_text(start.first(2), directory.first(2))) drop = 2;
     // In or below start_dir: the drive and start_dir's own path go, "." comes first.
     if (start.length >= 2 && directory.length > start.length && directory[start.length] == '\\' &&
         starts_with(directory, start)) {
         drop = start.length;
+        dotted = true;
         out.append_char('.');
     }
-    out.append(full.view().from(drop));
+    const text_view rest = full.view().from(drop);
+    out.append(rest);
+    return !lines_checked || (directory.length + entry.name.length <= full.max && *out.length == dotted + rest.length);
 }
 
-void expand_template(text_view template_text, const dir_entry& entry, text_view directory, const entry_parts& parts,
+bool expand_template(text_view template_text, const dir_entry& entry, text_view directory, const entry_parts& parts,
                      text_ref out)
 {
     // The eight codes, in the order in which they are replaced.
@@ -170,25 +182,41 @@ void expand_template(text_view template_text, const dir_entry& entry, text_view 
     const text_view replacements[8] = {directory.first(2), directory.from(2), parts.base_name, parts.extension,
                                        parts.size_text,    date,              clock,           letters};
     out.assign(template_text);
-    for (uint8_t i = 0; i < 8; ++i) substitute_pattern(text_view(codes + 2 * i, 2), replacements[i], out);
+    bool whole = !lines_checked || template_text.length <= out.max;
+    for (uint8_t i = 0; i < 8; ++i)
+        if (!substitute_pattern(text_view(codes + 2 * i, 2), replacements[i], out) && lines_checked) whole = false;
+    return whole;
 }
 
-// The custom style. Each expansion step keeps 255 characters, or 127 for an
-// entry found by a second-level search; the line keeps 127 in either case.
-[[gnu::noinline]] static void custom_line(const dir_entry& entry, text_view directory,
+// The custom style. Each expansion step keeps 255 characters, or as many as
+// a line for an entry found by a second-level search (127 on DOS); the line
+// keeps what a line holds in either case. False when characters were lost.
+[[gnu::noinline]] static bool custom_line(const dir_entry& entry, text_view directory,
                                           const text<127>& template_text, bool second_level, text_ref out)
 {
     entry_parts parts;
     fill_entry_parts(entry, parts);
+    bool whole;
     if (second_level) {
-        text<127> line;
-        expand_template(template_text, entry, directory, parts, line);
+        text<dos_hit_line_limit> line;
+        whole = expand_template(template_text, entry, directory, parts, line);
         out.assign(line);
+        whole = whole && (!lines_checked || line.length <= out.max);
     } else {
         text<255> line;
-        expand_template(template_text, entry, directory, parts, line);
+        whole = expand_template(template_text, entry, directory, parts, line);
         out.assign(line);
+        whole = whole && (!lines_checked || line.length <= out.max);
     }
+    return whole;
+}
+
+// The styles of a date, a size or the listing line are short: at most 49
+// characters (the listing line of a host's 20-digit size). Such a line is
+// whole when it left room in its text, or when the text holds 49.
+static bool short_line_whole(text_ref out)
+{
+    return !lines_checked || *out.length < out.max || out.max >= 49;
 }
 
 bool report_reads_details()
@@ -198,11 +226,12 @@ bool report_reads_details()
            style == hit_style::custom;
 }
 
-void format_hit_line(const dir_entry& entry, text_view directory, const hit_line_form& form, text_ref line,
+bool format_hit_line(const dir_entry& entry, text_view directory, const hit_line_form& form, text_ref line,
                      bool second_level)
 {
-    // A hit line holds at most 127 characters, whatever text receives it.
-    text_ref out(line.chars, line.length, line.max < 127 ? line.max : 127);
+    // A hit line holds at most dos_hit_line_limit characters, whatever text
+    // receives it.
+    text_ref out(line.chars, line.length, line.max < dos_hit_line_limit ? line.max : dos_hit_line_limit);
     const text_view name = entry.name;
     // Most styles are a part of the directory path followed by a part of the name.
     text_view head;
@@ -226,18 +255,18 @@ void format_hit_line(const dir_entry& entry, text_view directory, const hit_line
         time_text(entry.date_time, clock);
         if (clock.chars[0] == ' ') clock.chars[0] = '0';
         out.append(clock);
-        return;
+        return short_line_whole(out);
     }
     case hit_style::date_only:
         date_text(entry.date_time, out);
-        return;
+        return short_line_whole(out);
     case hit_style::size_only:
         out.clear();
         append_decimal(entry.size, out);
-        return;
+        return short_line_whole(out);
     case hit_style::listing_line:  // the directory-listing line
         dir_listing_line(entry, out);
-        return;
+        return short_line_whole(out);
     case hit_style::name_without_extension:
         tail = name.first(static_cast<uint16_t>(dot_position(name) - 1));
         break;
@@ -253,15 +282,14 @@ void format_hit_line(const dir_entry& entry, text_view directory, const hit_line
         tail = name;
         break;
     case hit_style::relative_path:
-        relative_path_line(entry, directory, *form.start_dir, out);
-        return;
+        return relative_path_line(entry, directory, *form.start_dir, out);
     case hit_style::custom:
-        custom_line(entry, directory, *form.custom_template, second_level, out);
-        return;
+        return custom_line(entry, directory, *form.custom_template, second_level, out);
     default:  // the name only; the settings allow no other style
         tail = name;
         break;
     }
     out.append(head);
     out.append(tail);
+    return !lines_checked || head.length + tail.length <= out.max;
 }

@@ -45,7 +45,7 @@ struct report_option_values {
     // The variable's value at start (stop mode next). It keeps as many
     // characters as a hit line has, so that a next loop over lines longer than
     // 79 characters still finds its place.
-    text<127> env_current_value;
+    text<dos_hit_line_limit> env_current_value;
     hit_style report_style;       // /O
     text<127> custom_template;    // /O="..."
     text<255> start_dir;          // current directory at start, no trailing backslash
@@ -84,9 +84,15 @@ struct hit_line_form {
     const text<127>* custom_template;
     const text<255>* start_dir;
 };
-// The line of a hit in a form, at most 127 characters.
+// The line of a hit: dos_hit_line_limit characters (127 on DOS, 255 on the
+// host), the text that holds it.
+using hit_line = text<dos_hit_line_limit>;
+// The line of a hit in a form, at most dos_hit_line_limit characters. False
+// when the line lost characters to that limit, to out's maximum or to a
+// template's expansion; true when it is whole. Worked out only where such a
+// hit is left out (dos_leaves_out_cut_hits); elsewhere always true.
 // second_level: the entry was found by a second-level search.
-void format_hit_line(const dir_entry& entry, text_view directory, const hit_line_form& form, text_ref out,
+bool format_hit_line(const dir_entry& entry, text_view directory, const hit_line_form& form, text_ref out,
                      bool second_level = false);
 // The form of the hits of this run, set by the settings step.
 extern hit_line_form report_hit_form;
@@ -94,18 +100,36 @@ extern hit_line_form report_hit_form;
 // shows its size, date, time or attributes, so that a hit must carry its
 // details (find_request) when it is reported.
 bool report_reads_details();
-// Replaces the eight ~ codes in order; out (255, or 127 for a second-level
-// entry) receives the result.
-void expand_template(text_view template_text, const dir_entry& entry, text_view directory,
+// Replaces the eight ~ codes in order; out (255, or a line's length for a
+// second-level entry) receives the result. False when a step lost characters
+// to out's maximum (worked out as format_hit_line's answer is).
+bool expand_template(text_view template_text, const dir_entry& entry, text_view directory,
                      const entry_parts& parts, text_ref out);
 
 extern bool next_reached;            // stop mode next: the start value's hit was reported
 extern bool last_placement_failed;   // the variable could not be set to the latest hit line
 extern int32_t hit_count;            // the hits of this run, each counted once, second level or not
 // A hit was left without what it asked for: its command was not run (too long
-// for a command tail, no interpreter to start). The search goes on, and its
-// normal end carries exit_part_undone instead of 0.
+// for a command tail, no interpreter to start), or it was left out of the
+// report (below). The search goes on, and its normal end carries
+// exit_part_undone instead of 0.
 extern bool part_left_undone;
+
+// Hits left out, where the platform leaves out what it cannot report whole
+// (dos_leaves_out_cut_hits): a hit whose DOS path passes dos_path_limit, or
+// whose line would be cut, gets no line, no variable and no command and is
+// not counted; a warning names its directory instead.
+// Why the hit in directory cannot be reported: "path too long", "line too
+// long", "filespec too long" (its second-level filespec would be cut), or
+// empty when it can. With /U the lines are those of the entries found, each
+// left out on its own, with the same warning; the hit itself still counts.
+text_view hit_left_out(text_view directory, const dir_entry& entry);
+// The warning for hits left out of directory, on the screen and in the log,
+// at most once per directory: the walk clears left_out_warned on entering a
+// directory and gives it back the outer directory's value when it returns.
+// Sets part_left_undone.
+void warn_hits_left_out(text_view directory, text_view why);
+extern bool left_out_warned;
 
 // With /I, the hit count to its variable (a warning when it cannot be set):
 // the normal end of a search, all searched or a stop mode's own end (codes 0

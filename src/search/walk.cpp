@@ -61,6 +61,25 @@ static void add_pair(counter_pair& sum, const counter_pair& counts)
     channel_write_line(standard_output, line);
 }
 
+// A subdirectory whose path would pass the walk's 255 characters is not
+// entered, where the platform finds such paths (dos_leaves_out_cut_hits):
+// the hits below it are left out, and the screen and the log say so.
+static void write_not_searched(channel& to, text_view directory, text_view name)
+{
+    channel_write(to, "Warning: not searched, path too long: "_v);
+    channel_write(to, directory);
+    channel_write(to, name);
+    channel_write_line(to, "\\"_v);
+}
+
+[[gnu::noinline]] static void warn_not_searched(text_view directory, text_view name)
+{
+    part_left_undone = true;
+    if (!output_redirected) clear_screen_line();
+    write_not_searched(screen_output, directory, name);
+    if (log_file.kind == channel_handle) write_not_searched(log_file, directory, name);
+}
+
 static void show_directory(text_view directory)
 {
     move_cursor(1, cursor_row());
@@ -153,6 +172,10 @@ run_outcome recurs_dir_search(text_view directory)
     const text_view here(walk_path, length);
 
     ++walk_depth;
+    // The warning for hits left out is shown once for this directory; the
+    // outer directory's state comes back when this one returns.
+    const bool outer_left_out_warned = dos_leaves_out_cut_hits && left_out_warned;
+    if (dos_leaves_out_cut_hits) left_out_warned = false;
     // ESC ends the run before the directory is read, and the space bar (with
     // /R) leaves it unread. A step that ends the run, or the space bar, leaves
     // the loop with error still dos_ok: the directory's totals and its exit
@@ -191,20 +214,33 @@ run_outcome recurs_dir_search(text_view directory)
                 continue;
             }
             if (entry.attribute & attr_directory) {
-                // A subdirectory whose path would not fit is not entered; the
-                // platform never delivers one on DOS, where paths are far shorter.
-                if (search_options.tree_mode != tree_scope::directory && below_depth_limit() &&
-                    length + entry.name.length + 1u <= sizeof walk_path) {
-                    for (uint8_t i = 0; i < entry.name.length; ++i) walk_path[length + i] = entry.name.chars[i];
-                    walk_path[length + entry.name.length] = '\\';
-                    outcome =
-                        recurs_dir_search(text_view(walk_path, static_cast<uint16_t>(length + entry.name.length + 1)));
-                    if (run_ends(outcome)) break;
+                // A subdirectory whose path would not fit is not entered, and
+                // is named in a warning where the platform delivers such
+                // paths; DOS never does, its paths are far shorter.
+                if (search_options.tree_mode != tree_scope::directory && below_depth_limit()) {
+                    if (length + entry.name.length + 1u <= sizeof walk_path) {
+                        for (uint8_t i = 0; i < entry.name.length; ++i) walk_path[length + i] = entry.name.chars[i];
+                        walk_path[length + entry.name.length] = '\\';
+                        outcome = recurs_dir_search(
+                            text_view(walk_path, static_cast<uint16_t>(length + entry.name.length + 1)));
+                        if (run_ends(outcome)) break;
+                    } else if (dos_leaves_out_cut_hits) {
+                        warn_not_searched(here, entry.name);
+                    }
                 }
                 if (skip_requested) break;
             }
             if (log_statistics()) ++counts.files;
             outcome = entry_is_hit(entry, here);
+            // A hit that cannot be reported whole is no hit: the platform
+            // says whether such hits are left out or cut.
+            if (outcome == entry_hit && dos_leaves_out_cut_hits) {
+                const text_view why = hit_left_out(here, entry);
+                if (!why.empty()) {
+                    warn_hits_left_out(here, why);
+                    outcome = entry_missed;
+                }
+            }
             if (outcome == entry_hit) {
                 if (log_statistics()) ++counts.hits;
                 if (first_hit_pending && search_options.recursion_text_on) {
@@ -232,6 +268,7 @@ run_outcome recurs_dir_search(text_view directory)
                                           : ") Exiting recurs_dir_search (hits)   : "_v,
                         here);
     }
+    if (dos_leaves_out_cut_hits) left_out_warned = outer_left_out_warned;
     --walk_depth;
     return outcome;
 }

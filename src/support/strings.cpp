@@ -88,8 +88,9 @@ static void delete_chars(text_ref t, uint16_t at, uint16_t count)
 }
 
 // Replaces the pattern at index p by the replacement; the text is cut to its
-// maximum, losing whatever the insertion pushes beyond it.
-static void replace_at(text_ref t, uint16_t p, uint16_t pattern_length, text_view replacement)
+// maximum, losing whatever the insertion pushes beyond it. False when it lost
+// any character so.
+static bool replace_at(text_ref t, uint16_t p, uint16_t pattern_length, text_view replacement)
 {
     const uint16_t max = t.max;
     const uint16_t tail_from = static_cast<uint16_t>(p + pattern_length);
@@ -109,13 +110,15 @@ static void replace_at(text_ref t, uint16_t p, uint16_t pattern_length, text_vie
     if (inserted > max - p) inserted = static_cast<uint16_t>(max - p);
     for (uint16_t k = 0; k < inserted; ++k) t.chars[p + k] = replacement.chars[k];
     *t.length = static_cast<uint8_t>(p + inserted + kept);
+    return tail_to + tail_length <= max;
 }
 
 // The pattern and the replacement must not lie inside t.
-void substitute_pattern(text_view pattern, text_view replacement, text_ref t)
+bool substitute_pattern(text_view pattern, text_view replacement, text_ref t)
 {
     const uint16_t m = pattern.length;
-    if (m == 0) return;
+    bool whole = true;
+    if (m == 0) return whole;
     uint16_t p = 0;
     while (p + m <= *t.length) {
         const text_view current = t.view();
@@ -126,10 +129,11 @@ void substitute_pattern(text_view pattern, text_view replacement, text_ref t)
             delete_chars(t, static_cast<uint16_t>(p + m), m);
             p = static_cast<uint16_t>(p + m);
         } else {
-            replace_at(t, p, m, replacement);
+            if (!replace_at(t, p, m, replacement)) whole = false;
             // Past the inserted text, which is not examined again; beyond the
             // end of a cut text the loop ends.
             p = static_cast<uint16_t>(p + replacement.length);
         }
     }
+    return whole;
 }

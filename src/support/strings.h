@@ -77,5 +77,6 @@ template <typename Unsigned>
 
 // Replaces every occurrence of pattern in t by replacement, a doubled pattern
 // standing for one literal copy; t is cut to its maximum as it grows, and the
-// scan ends at the end of the cut text. pattern is never empty.
-void substitute_pattern(text_view pattern, text_view replacement, text_ref t);
+// scan ends at the end of the cut text. pattern is never empty. False when
+// the text lost a character to its maximum, true when the result is whole.
+bool substitute_pattern(text_view pattern, text_view replacement, text_ref t);

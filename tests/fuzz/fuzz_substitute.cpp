@@ -50,8 +50,14 @@ void fuzz_substitute(FuzzedDataProvider& in)
     heap_text t(max);
     t.ref().assign(view_of(start).first(255));
     const std::string before(t.chars, t.length);
-    substitute_pattern(view_of(pattern), view_of(replacement).first(255), t.ref());
+    const bool whole = substitute_pattern(view_of(pattern), view_of(replacement).first(255), t.ref());
     require(t.length <= max, "the text grew beyond its maximum");
+    // A substitution called whole lost nothing: with all the room there is,
+    // it comes out the same.
+    text<255> wide;
+    wide.assign(view_of(before));
+    const bool wide_whole = substitute_pattern(view_of(pattern), view_of(replacement).first(255), wide);
+    if (whole) require(wide_whole && same_text(wide, text_view(t.chars, t.length)), "a whole substitution lost text");
     if (!occurs_in(view_of(before), view_of(pattern)))
         require(same_text(text_view(t.chars, t.length), view_of(before)), "a text without the pattern was changed");
 }
@@ -90,9 +96,15 @@ void fuzz_template(FuzzedDataProvider& in)
     for (uint8_t n = 0; n <= static_cast<uint8_t>(hit_style::custom); ++n) {
         const hit_style style = static_cast<hit_style>(n);
         heap_text line(max);
-        format_hit_line(entry, view_of(directory), hit_line_form{style, &custom_template, &start},
-                        line.ref(), second_level);
-        require(line.length <= max && line.length <= 127, "a hit line is longer than its text or 127");
+        const bool whole = format_hit_line(entry, view_of(directory), hit_line_form{style, &custom_template, &start},
+                                           line.ref(), second_level);
+        require(line.length <= max && line.length <= dos_hit_line_limit,
+                "a hit line is longer than its text or a line's limit");
+        // A line called whole is the line a text of a line's full length gets.
+        hit_line full;
+        const bool full_whole = format_hit_line(entry, view_of(directory), hit_line_form{style, &custom_template, &start},
+                                                full, second_level);
+        if (whole) require(full_whole && same_text(full, text_view(line.chars, line.length)), "a whole line lost text");
     }
 }
 

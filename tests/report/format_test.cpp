@@ -33,13 +33,16 @@ protected:
     }
     void TearDown() override { search_settings = search_option_values{}; }
 
+    // The line; whole_line tells whether format_hit_line called it whole.
     static std::string line(const dir_entry& e, const std::string& directory, hit_style style, bool second = false)
     {
-        text<127> out;
-        format_hit_line(e, view_of(directory), hit_line_form{style, &report_settings.custom_template, &report_settings.start_dir},
-                        out, second);
+        hit_line out;
+        whole_line = format_hit_line(e, view_of(directory),
+                                     hit_line_form{style, &report_settings.custom_template, &report_settings.start_dir},
+                                     out, second);
         return str(out);
     }
+    static inline bool whole_line = false;
     static std::string custom(const dir_entry& e, const std::string& directory, const std::string& tmpl,
                               bool second = false)
     {
@@ -195,7 +198,7 @@ TEST_F(ReportFormat, RelativePathStyle)
 
     // Host paths may be longer than any DOS path: a start directory is whole
     // (its first 79 characters would be a directory above it), and a line
-    // below it is cut as a line, at 127 characters, not before.
+    // below it is whole up to the line's 255 characters.
     const std::string long_dir = "C:\\" + std::string(71, 'A') + "\\" + std::string(8, 'B');  // 83
     const std::string longer_dir = long_dir + "\\" + std::string(40, 'C');                       // 124
     const struct {
@@ -206,7 +209,7 @@ TEST_F(ReportFormat, RelativePathStyle)
         {long_dir, long_dir + "\\", ".\\REPORT.TXT"},
         {long_dir, long_dir + "\\SRC\\", ".\\SRC\\REPORT.TXT"},
         {longer_dir, longer_dir + "\\SRC\\", ".\\SRC\\REPORT.TXT"},
-        {"C:\\WORK", longer_dir + "\\", (longer_dir + "\\REPORT.TXT").substr(2, 127)},
+        {"C:\\WORK", longer_dir + "\\", (longer_dir + "\\REPORT.TXT").substr(2)},
     };
     for (const auto& c : long_cases) {
         report_settings.start_dir.assign(view_of(c.start_dir));
@@ -235,34 +238,82 @@ TEST_F(ReportFormat, TemplateCodes)
         EXPECT_EQ(custom(report_txt(), "C:\\WORK\\SRC\\", c.tmpl), c.expected) << c.tmpl;
 }
 
-TEST_F(ReportFormat, LinesKeepTheirFirst127Characters)
+// A line keeps up to dos_hit_line_limit characters (255 on the host, where
+// these tests run), and says when it lost any: to the limit, to a template
+// step, or to a relative path whose full path was too long to hold.
+TEST_F(ReportFormat, LinesUpToTheLimitAndWhetherWhole)
 {
-    const std::string deep = "C:\\" + std::string(150, 'D') + "\\";
-    EXPECT_EQ(line(report_txt(), deep, hit_style::full_path), deep.substr(0, 127));
-    EXPECT_EQ(line(report_txt(), deep, hit_style::path_without_drive), (deep + "REPORT.TXT").substr(2, 127));
-    EXPECT_EQ(line(report_txt(), deep, hit_style::directory_only, true), deep.substr(0, 127));
-
-    std::string sizes;
+    static_assert(dos_hit_line_limit == 255, "the host's lines hold 255 characters");
+    const auto dir = [](size_t length) { return "C:\\" + std::string(length - 4, 'D') + "\\"; };
+    std::string sizes;  // "~z|" 19 times: 247 characters
     std::string expanded;
-    for (int i = 0; i < 11; ++i) {
+    for (int i = 0; i < 19; ++i) {
         sizes += "~z|";
         expanded += "        4096|";
     }
-    EXPECT_EQ(custom(report_txt(), "C:\\", sizes), expanded.substr(0, 127));
+    const std::string path_252 = dir(254).substr(2);  // a ~p of 252 characters
+    const struct {
+        std::string directory;
+        hit_style style;
+        std::string tmpl;  // for the custom style
+        bool second;
+        std::string expected;
+        bool whole;
+    } cases[] = {
+        // Past the old 127 characters: whole.
+        {dir(150), hit_style::full_path, "", false, dir(150) + "REPORT.TXT", true},
+        {dir(245), hit_style::full_path, "", false, dir(245) + "REPORT.TXT", true},  // 255
+        {dir(246), hit_style::full_path, "", false, (dir(246) + "REPORT.TXT").substr(0, 255), false},
+        {dir(247), hit_style::path_without_drive, "", false, (dir(247) + "REPORT.TXT").substr(2), true},
+        {dir(248), hit_style::path_without_drive, "", false, (dir(248) + "REPORT.TXT").substr(2, 255), false},
+        {dir(255), hit_style::directory_only, "", true, dir(255), true},
+        {dir(249), hit_style::path_without_extension, "", false, dir(249) + "REPORT", true},
+        {dir(250), hit_style::path_without_extension, "", false, (dir(250) + "REPORT").substr(0, 255), false},
+        // Not below C:\WORK: the path from the root, whole while the full
+        // path it is taken from holds 255 characters.
+        {dir(245), hit_style::relative_path, "", false, (dir(245) + "REPORT.TXT").substr(2), true},
+        {dir(246), hit_style::relative_path, "", false, (dir(246) + "REPORT.TXT").substr(2, 253), false},
+        // A template's expansion: exactly 255 is whole, 256 is not.
+        {"C:\\", hit_style::custom, sizes + "12345678", false, expanded + "12345678", true},
+        {"C:\\", hit_style::custom, sizes + "123456789", false, (expanded + "123456789").substr(0, 255), false},
+        {"C:\\", hit_style::custom, sizes + "12345678", true, expanded + "12345678", true},
+        // A step that lost characters is a cut, though a doubled code's
+        // removal leaves the line shorter than 255: "~e~e" and 252 characters
+        // of ~p are 256 before the "~e" step.
+        {"C:" + path_252, hit_style::custom, "~e~e~p", false, "~e" + path_252.substr(0, 251), false},
+        {"C:" + path_252.substr(1), hit_style::custom, "~e~e~p", true, "~e" + path_252.substr(1), true},
+    };
+    for (const auto& c : cases) {
+        report_settings.start_dir.assign("C:\\WORK"_v);
+        report_settings.custom_template.assign(view_of(c.tmpl));
+        EXPECT_EQ(line(report_txt(), c.directory, c.style, c.second), c.expected)
+            << int(c.style) << " " << c.directory.size() << " " << c.tmpl;
+        EXPECT_EQ(whole_line, c.whole) << int(c.style) << " " << c.directory.size() << " " << c.tmpl;
+    }
 
-    // A first-level template is expanded within 255 characters; for an entry
-    // found by a second-level search every step keeps 127, so the doubled
-    // code's removal pulls in two characters fewer.
-    const std::string path = "\\" + std::string(130, 'D') + "\\";
-    EXPECT_EQ(custom(report_txt(), "C:" + path, "~e~e~p"), ("~e" + path).substr(0, 127));
-    EXPECT_EQ(custom(report_txt(), "C:" + path, "~e~e~p", true), ("~e" + path).substr(0, 125));
+    // A text shorter than a line receives what it holds, and the line is cut.
+    text<20> short_text;
+    EXPECT_FALSE(format_hit_line(report_txt(), view_of(dir(20)),
+                                 hit_line_form{hit_style::full_path, &report_settings.custom_template,
+                                               &report_settings.start_dir},
+                                 short_text));
+    EXPECT_EQ(str(short_text), dir(20));
+    EXPECT_FALSE(format_hit_line(report_txt(), view_of(dir(20)),
+                                 hit_line_form{hit_style::listing_line, &report_settings.custom_template,
+                                               &report_settings.start_dir},
+                                 short_text));
+    EXPECT_TRUE(format_hit_line(report_txt(), view_of(dir(20)),
+                                hit_line_form{hit_style::date_only, &report_settings.custom_template,
+                                              &report_settings.start_dir},
+                                short_text));
 
-    // The expansion itself keeps 255 characters.
+    // The expansion itself keeps 255 characters and says when it lost any.
     text<255> wide;
     entry_parts parts;
     fill_entry_parts(report_txt(), parts);
-    expand_template(view_of(sizes + sizes), report_txt(), "C:\\"_v, parts, wide);
+    EXPECT_FALSE(expand_template(view_of(sizes + sizes), report_txt(), "C:\\"_v, parts, wide));
     EXPECT_EQ(str(wide), (expanded + expanded).substr(0, 255));
+    EXPECT_TRUE(expand_template(view_of(sizes), report_txt(), "C:\\"_v, parts, wide));
 }
 
 }  // namespace

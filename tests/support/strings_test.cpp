@@ -202,7 +202,7 @@ TEST(StringsSubstitute, Cases)
     for (const auto& c : cases) {
         text<255> t;
         t.assign(view_of(c.in));
-        substitute_pattern(view_of(c.pattern), view_of(c.replacement), t);
+        EXPECT_TRUE(substitute_pattern(view_of(c.pattern), view_of(c.replacement), t)) << c.pattern << " in " << c.in;
         EXPECT_EQ(string_of(t), c.out) << c.pattern << " in " << c.in;
     }
 }
@@ -215,7 +215,7 @@ TEST(StringsSubstitute, CutAtTheTextsMaximum)
     std::string many;
     for (int i = 0; i < 120; ++i) many += "~x";
     u.assign(view_of(many));
-    substitute_pattern("~"_v, "abc"_v, u);
+    EXPECT_FALSE(substitute_pattern("~"_v, "abc"_v, u));
     std::string expected;
     for (int i = 0; i < 64; ++i) expected += "abcx";
     EXPECT_EQ(string_of(u), expected.substr(0, 255));
@@ -223,14 +223,33 @@ TEST(StringsSubstitute, CutAtTheTextsMaximum)
     // The replacement itself does not fit: the scan ends at the cut.
     text<255> v;
     v.assign(view_of(std::string(250, 'a') + "~~~b~"));
-    substitute_pattern("~"_v, "0123456789"_v, v);
+    EXPECT_FALSE(substitute_pattern("~"_v, "0123456789"_v, v));
     EXPECT_EQ(string_of(v), std::string(250, 'a') + "~0123");
 
     // A text of a smaller maximum is cut at its own maximum.
     text<12> name;
     name.assign("A~.~"_v);
-    substitute_pattern("~"_v, "LONGNAME"_v, name);
+    EXPECT_FALSE(substitute_pattern("~"_v, "LONGNAME"_v, name));
     EXPECT_EQ(string_of(name), "ALONGNAME.LO");
+
+    // Whole when the result fills the maximum exactly; cut when it passes it
+    // by a single character.
+    const struct {
+        std::string in;
+        const char* replacement;
+        bool whole;
+    } edges[] = {
+        {std::string(252, 'a') + "~", "xyz", true},         // 255
+        {std::string(252, 'a') + "~", "wxyz", false},       // 256
+        {"~" + std::string(251, 'a') + "~", "xy", true},   // 2 + 251 + 2: the second fills 255
+        {"~" + std::string(252, 'a') + "~", "xy", false},  // 2 + 252 + 2
+        {std::string(254, 'a') + "~", "", true},
+    };
+    for (const auto& c : edges) {
+        text<255> t;
+        t.assign(view_of(c.in));
+        EXPECT_EQ(substitute_pattern("~"_v, view_of(c.replacement), t), c.whole) << c.in.size() << c.replacement;
+    }
 }
 
 }  // namespace

@@ -237,7 +237,10 @@ bool details_asked(const find_request& request, const std::string& dos_name)
 }
 
 // Fills r.entry from the entry at position and returns true when the slot's
-// mask and pattern let it through and its full DOS path fits 255 characters.
+// mask and pattern let it through. An entry whose full DOS path passes 255
+// characters is delivered too, so that the walk knows of it (it leaves such a
+// hit out with a warning and does not enter such a directory); no service
+// takes that path, but the entry just delivered is opened without one.
 // Nothing is asked of the host for an entry that is not delivered, and only
 // a delivered one whose details the request asks for costs its status: the
 // directory itself tells its kind, so every attribute bit but read-only is
@@ -284,8 +287,6 @@ bool deliver(const search_slot& s, uint8_t index, uint32_t position, search_reco
     }
     const uint8_t excluded = static_cast<uint8_t>((attr_hidden | attr_system | attr_directory) & ~s.mask);
     const bool hidden = e.host_name[0] == '.';
-    const size_t path_length = s.directory_length + e.dos_name.size() + (e.kind == kind_directory ? 1 : 0);
-    if (path_length > 255) return false;
     if (e.kind == kind_link) {
         host_details d;
         const entry_place at = place_of(s, e);
@@ -381,7 +382,9 @@ uint8_t dos_find_first(text_view directory, text_view name, uint8_t mask, const 
     }
 #endif
     if (uint8_t fault; fault_fires(fault_find_first, fault)) return fault;
-    if (directory.length + name.length > 255) return dos_error_path_not_found;
+    // A directory of the walk may take all 255 characters and still be read
+    // with its "*.*": the two are joined only when the path is resolved anew.
+    if (directory.length > 255 || name.length > 255) return dos_error_path_not_found;
     // Kept from one call to the next, so that a walk allocates nothing here.
     static walk_place where;
     static char pattern[11];

@@ -197,6 +197,17 @@ inline uint16_t offset_of(const void* p) { return static_cast<uint16_t>(reinterp
 // program's (a program it started has set its own): the next search sets it.
 void forget_search_area();
 
+// The DOS error of the last critical error DOS met since it was last cleared
+// (0: none), as the program's handler of INT 24h kept it: a byte of the code
+// segment, real_critical_error (startup.cpp), reached through CS.
+inline void clear_critical_error() { asm volatile("movb $0, %%cs:real_critical_error" : : : "memory"); }
+inline uint8_t critical_error()
+{
+    uint8_t e;
+    asm volatile("movb %%cs:real_critical_error, %0" : "=q"(e) : : "memory");
+    return e;
+}
+
 // Program segment prefix fields.
 constexpr uint16_t psp_memory_top = 0x02;     // first segment past the program's block
 constexpr uint16_t psp_parent = 0x16;         // parent's PSP segment

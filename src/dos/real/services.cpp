@@ -82,10 +82,15 @@ static find_area& search_area_of(search_record& s)
 }
 
 // The result of find first or next: the error of a failed call, else the
-// entry the area holds.
+// entry the area holds. A call that met a critical error failed for it,
+// whatever error it gives (FreeDOS: "no more files", or "path not found" for
+// a drive without a diskette), so the critical one is its error.
 static uint8_t take_search_result(const real_registers& result, const find_area& area, search_record& s)
 {
-    if (result.carry) return static_cast<uint8_t>(result.ax);
+    if (result.carry) {
+        const uint8_t critical = critical_error();
+        return critical ? critical : static_cast<uint8_t>(result.ax);
+    }
     dir_entry& e = s.entry;
     e.attribute = area.attribute;
     e.date_time = static_cast<uint32_t>(area.date) << 16 | area.time;
@@ -119,6 +124,7 @@ uint8_t dos_find_first(text_view directory, text_view name, uint8_t mask, const 
     regs.ax = 0x4E00;
     regs.cx = mask;
     regs.dx = offset_of(asciiz_buffer);
+    clear_critical_error();
     call_dos(regs);
     return take_search_result(regs, area, r);
 }
@@ -129,6 +135,7 @@ uint8_t dos_find_next(search_record& r)
     const find_area& area = search_area_of(r);
     real_registers regs{};
     regs.ax = 0x4F00;
+    clear_critical_error();
     call_dos(regs);
     return take_search_result(regs, area, r);
 }

@@ -592,24 +592,54 @@ TEST_F(HostTree, DeviceNamesNameDevices)
     EXPECT_EQ(dos_open_read("C:\\NOSUCH\\NUL"_v, handle), dos_error_path_not_found);
 }
 
-TEST_F(HostTree, EntriesBeyondThe255CharacterPathAreLeftOut)
+TEST_F(HostTree, EntriesBeyondThe255CharacterPathAreDelivered)
 {
     // 27 levels of eight-character names: the directory text "C:\...\" is
-    // 3 + 27 * 9 = 246 characters long.
+    // 3 + 27 * 9 = 246 characters long. Entries whose path passes 255 are
+    // delivered all the same, for the walk to leave out with a warning; the
+    // file just delivered opens, though no path names it.
     std::string relative;
     for (int i = 0; i < 27; ++i) relative += (i ? "/" : "") + std::string("DDDDDDDD");
     ASSERT_EQ(system(("mkdir -p '" + at(relative) + "'").c_str()), 0);
     make_dir(relative + "/ABCDEFGH");    // 246 + 8 + 1 = 255
-    make_dir(relative + "/ABCDEFGH.X");  // 246 + 10 + 1: too long
-    write_file(at(relative + "/ABCDEFGH.TX"), "");   // 246 + 11 = 257: too long
-    write_file(at(relative + "/ABCDEFG.TX"), "");    // 246 + 10 = 256: too long
-    write_file(at(relative + "/ABCDEFGH.T"), "");    // 246 + 10: too long
+    make_dir(relative + "/ABCDEFGH.X");  // 246 + 10 + 1: too long to enter
+    write_file(at(relative + "/ABCDEFGH.TX"), "");   // 246 + 11 = 257
     write_file(at(relative + "/ABCDEF.T"), "");      // 246 + 8 = 254
     write_file(at(relative + "/ABCDEFG.T"), "");     // 246 + 9 = 255
+    write_file(at(relative + "/ABCDEFGH.T"), "x");   // 246 + 10 = 256
     std::string dos = "C:\\";
     for (int i = 0; i < 27; ++i) dos += "DDDDDDDD\\";
     ASSERT_EQ(dos.size(), 246u);
-    EXPECT_EQ(names(dos + "*.*"), (Names{".", "..", "ABCDEFGH", "ABCDEF.T", "ABCDEFG.T"}));
+    EXPECT_EQ(names(dos + "*.*"),
+              (Names{".", "..", "ABCDEFGH", "ABCDEFGH.X", "ABCDEF.T", "ABCDEFG.T", "ABCDEFGH.T", "ABCDEFGH.TX"}));
+
+    search_record r;
+    uint8_t found = dos_find_first(view_of(dos), "*.*"_v, 0, find_names_only, r);
+    while (found == dos_ok && string_of(r.entry.name) != "ABCDEFGH.T") found = dos_find_next(r);
+    ASSERT_EQ(found, dos_ok);
+    const std::string whole = dos + "ABCDEFGH.T";
+    uint16_t handle = 0;
+    ASSERT_EQ(dos_open_read(view_of(whole), handle), dos_ok);
+    char byte = 0;
+    uint16_t got = 0;
+    EXPECT_EQ(dos_read(handle, &byte, 1, got), dos_ok);
+    EXPECT_EQ(got, 1u);
+    EXPECT_EQ(byte, 'x');
+    EXPECT_EQ(dos_close(handle), dos_ok);
+    // A directory of 255 characters is read with its "*.*" apart; any other
+    // name past 255 characters fails as DOS fails a path too long.
+    // (as the walk reads it, below the directory it read before).
+    write_file(at(relative + "/ABCDEFGH/IN.TXT"), "");
+    ASSERT_EQ(dos_find_first(view_of(dos), "*.*"_v, 0x10, find_names_only, r), dos_ok);
+    const std::string deepest = dos + "ABCDEFGH\\";
+    ASSERT_EQ(deepest.size(), 255u);
+    Names inside;
+    for (found = dos_find_first(view_of(deepest), "*.*"_v, 0, find_names_only, r); found == dos_ok;
+         found = dos_find_next(r))
+        inside.push_back(string_of(r.entry.name));
+    EXPECT_EQ(inside, (Names{"IN.TXT"}));
+    EXPECT_EQ(dos_find_first(text_view(), view_of(dos + "ABCDEFGH.X\\*.*"), 0, find_names_only, r),
+              dos_error_path_not_found);
 }
 
 TEST_F(HostTree, EnumerationsKeepTheirOwnPlace)
