@@ -1,9 +1,9 @@
 """The result files of the benchmarks: with --record, a script's standard
 output is also kept, and when the script ends it is written, exactly as
 printed, to bench/results/SCRIPT-YYYY-MM-DD.txt under a header of the command
-line, the date, the exit status and what is known of the machine and the
-tools. A run that is skipped (exit status 77) writes no file. Another run of
-the same script on the same day replaces the file.
+line, the date, the exit status, the commit of the sources and what is known
+of the machine and the tools. A run that is skipped (exit status 77) writes no
+file. Another run of the same script on the same day replaces the file.
 """
 import datetime
 import hashlib
@@ -63,6 +63,22 @@ def _version(argv):
     return lines[0] if lines else "unknown"
 
 
+def _sources():
+    """The commit the programs were built from, as far as the tree knows it:
+    its hash, and "with changes" when the tree differs from it."""
+    top = RESULTS.parent.parent
+    try:
+        head = subprocess.run(["git", "-C", str(top), "rev-parse", "--short=12", "HEAD"], capture_output=True,
+                              text=True, timeout=20).stdout.strip()
+        changed = subprocess.run(["git", "-C", str(top), "status", "--porcelain", "--untracked-files=no"],
+                                 capture_output=True, text=True, timeout=20).stdout.strip()
+    except (OSError, subprocess.TimeoutExpired):
+        return "unknown"
+    if not head:
+        return "unknown"
+    return f"commit {head}" + (" with changes" if changed else "")
+
+
 def freedos_facts():
     """The FreeDOS files the run booted, named by their SHA-256 (first 16
     digits), from the --freedos folder, KOZ_FREEDOS or ../shared/freedos."""
@@ -105,6 +121,7 @@ def header(script, tools, status, facts):
         f"machine: {_cpu()}, {os.cpu_count()} cores, {_memory()}; "
         f"{platform.system()} {platform.release()}; load average {', '.join(f'{x:.2f}' for x in os.getloadavg())}",
     ]
+    lines.append(f"sources: {_sources()}")
     lines += [f"{name}: {_version(argv)}" for name, argv in tools]
     lines += [f"{name}: {value}" for name, value in facts]
     return "\n".join(lines) + "\n"
