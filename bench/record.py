@@ -65,13 +65,14 @@ def _version(argv):
 
 def _sources():
     """The commit the programs were built from, as far as the tree knows it:
-    its hash, and "with changes" when the tree differs from it."""
+    its hash, and "with changes" when the tree differs from it (the result
+    files aside, which the runs themselves rewrite)."""
     top = RESULTS.parent.parent
     try:
         head = subprocess.run(["git", "-C", str(top), "rev-parse", "--short=12", "HEAD"], capture_output=True,
                               text=True, timeout=20).stdout.strip()
-        changed = subprocess.run(["git", "-C", str(top), "status", "--porcelain", "--untracked-files=no"],
-                                 capture_output=True, text=True, timeout=20).stdout.strip()
+        changed = subprocess.run(["git", "-C", str(top), "status", "--porcelain", "--untracked-files=no", "--",
+                                  ".", ":!bench/results"], capture_output=True, text=True, timeout=20).stdout.strip()
     except (OSError, subprocess.TimeoutExpired):
         return "unknown"
     if not head:
