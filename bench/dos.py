@@ -35,6 +35,7 @@ from pathlib import Path
 TOP = Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(TOP / "tests" / "e2e"))
 import freedos  # noqa: E402  (the FAT disks and the boot diskette of the FreeDOS target)
+import record  # noqa: E402  (the result files of --record)
 import treegen  # noqa: E402  (the text and the writing the benchmark trees share)
 
 RECIPE = 1  # raised whenever the generator changes what it makes
@@ -191,6 +192,8 @@ def main():
     ap.add_argument("--only", help="the steps to run, by name, e.g. walk,name,start (no table, no checks)")
     ap.add_argument("--work", type=Path, default=TOP / "build", help="where the disk image is kept")
     ap.add_argument("--keep", type=Path, help="a folder to copy the steps' outputs to (with --only)")
+    ap.add_argument("--record", action="store_true",
+                    help="also write what is printed to bench/results/dos-YYYY-MM-DD.txt")
     opts = ap.parse_args()
 
     system, why = freedos.find_system(opts.freedos)
@@ -296,4 +299,5 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(record.run(main, "dos", [("qemu", ["qemu-system-i386", "--version"])],
+                            lambda: record.profile("full")() + record.freedos_facts()))

@@ -6,7 +6,7 @@ DOSBox (memsize 16, DOSBox's default) and under FreeDOS in QEMU (16 MiB, the
 kernel and FreeCOM of the FreeDOS target of the end-to-end tests; there the
 /X command runs in a second FreeCOM). FreeDOS is left out, saying why, when
 its files or QEMU are missing. It also prints what KOZ.COM keeps of its
-memory while a command runs (from KOZ.ELF beside KOZ.COM, as the build's
+memory while it searches and while a command runs (from KOZ.ELF beside KOZ.COM, as the build's
 memory map does) and whether the goals are met: KOZ.COM keeps at most 52 KB,
 a child sees at least 585 KiB in DOSBox and 345 KiB under FreeDOS. The exit
 status is 1 when a figure that could be measured misses its goal.
@@ -24,6 +24,7 @@ from pathlib import Path
 TOP = Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(TOP / "tests" / "e2e"))
 import freedos  # noqa: E402  (the FAT disks and the boot diskette of the FreeDOS target)
+import record  # noqa: E402  (the result files of --record)
 
 RUN_BAT = b"@echo off\r\nMEMFREE > PROMPT.OUT\r\nKOZ *.TXT /O0 /X=MEMFREE > CHILD.OUT\r\n"
 
@@ -87,17 +88,15 @@ def report(where, prompt, child):
     return child >= goal
 
 
-def kept_while_a_command_runs(elf):
-    """The bytes KOZ.COM keeps from its PSP on while a command runs, or None."""
+def kept_bytes(elf):
+    """The bytes KOZ.COM keeps from its PSP on, while it searches and while a
+    command runs (from the link's symbols in KOZ.ELF), or None for either."""
     try:
         out = subprocess.run(["nm", str(elf)], check=True, capture_output=True, text=True).stdout
     except (OSError, subprocess.CalledProcessError):
-        return None
-    for line in out.splitlines():
-        parts = line.split()
-        if len(parts) == 3 and parts[2] == "__resident_paragraphs":
-            return int(parts[0], 16) * 16
-    return None
+        return None, None
+    symbols = {parts[2]: int(parts[0], 16) * 16 for parts in map(str.split, out.splitlines()) if len(parts) == 3}
+    return symbols.get("__program_paragraphs"), symbols.get("__resident_paragraphs")
 CONF = "[sdl]\noutput=surface\n[dosbox]\nmemsize=16\n[cpu]\ncore=normal\ncycles=max\n" \
        "[mixer]\nnosound=true\n[speaker]\npcspeaker=false\n"
 
@@ -107,6 +106,8 @@ def main():
     ap.add_argument("--com", default=str(TOP / "build" / "KOZ.COM"))
     ap.add_argument("--helpers", default=str(TOP / "build" / "dos-helpers"))
     ap.add_argument("--freedos", type=Path)
+    ap.add_argument("--record", action="store_true",
+                    help="also write what is printed to bench/results/dosmem-YYYY-MM-DD.txt")
     opts = ap.parse_args()
     com = Path(opts.com)
     with tempfile.TemporaryDirectory() as scratch:
@@ -123,7 +124,9 @@ def main():
         prompt, child = number(d / "PROMPT.OUT"), number(d / "CHILD.OUT")
     print(f"KOZ.COM: {com.stat().st_size} bytes")
     ok = True
-    kept = kept_while_a_command_runs(com.with_suffix(".ELF"))
+    searching, kept = kept_bytes(com.with_suffix(".ELF"))
+    if searching is not None:
+        print(f"KOZ.COM: keeps {searching} bytes while it searches")
     if kept is None:
         print("KOZ.COM: what it keeps while a command runs is unknown (no KOZ.ELF beside it)")
     else:
@@ -139,4 +142,6 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(record.run(main, "dosmem", [("dosbox", ["dosbox", "-version"]),
+                                         ("qemu", ["qemu-system-i386", "--version"])],
+                            record.freedos_facts))

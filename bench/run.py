@@ -20,6 +20,7 @@ import sys
 import tempfile
 from pathlib import Path
 
+import record  # the result files of --record
 import treegen  # the text and the writing the benchmark trees share
 
 TOP = Path(__file__).resolve().parents[1]
@@ -159,6 +160,8 @@ def main():
     ap.add_argument("--runs", type=int, default=12)
     ap.add_argument("--rounds", type=int, default=4,
                     help="hyperfine calls per pair, the order of the two swapped each time")
+    ap.add_argument("--record", action="store_true",
+                    help="also write what is printed to bench/results/run-YYYY-MM-DD.txt")
     opts = ap.parse_args()
 
     fd = ensure_tools()
@@ -235,4 +238,7 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(record.run(main, "run", [
+        ("koz", [record.option("--koz", str(TOP / "build" / "koz")), "--version"]), ("hyperfine", ["hyperfine", "--version"]),
+        ("fd", ["sh", "-c", "fdfind --version || fd --version"]), ("find", ["find", "--version"]),
+        ("grep", ["grep", "--version"])], record.profile("medium")))
