@@ -57,7 +57,11 @@ LOG_FILES = [f"F{n:02d}.TXT" for n in range(1, 9)]
 # the log a first write of about 4 KiB (its buffer) and a second one as long.
 OUTPUT_FREE_CLUSTERS = 1
 LOG_FREE_CLUSTERS = 12
-BOOT_TIMEOUT = 90
+# How long one boot may take before the probe calls it a hang (a run waiting
+# at a critical-error prompt): its eleven runs take some 10 s alone, but QEMU
+# without acceleration slows many times over when the other DOS suites run
+# beside it, so the limit only catches what never ends.
+BOOT_TIMEOUT = 600
 
 
 class ProbeError(Exception):
