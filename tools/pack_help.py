@@ -2,20 +2,34 @@
 """Packs the detailed help (plain ASCII text) into help_data.inc for help.cpp.
 
 The text is printable ASCII (32 to 126) with LF line ends, so every other
-byte value is free: each free code stands for a pair of codes, either of
-which may itself be a pair (byte-pair packing). The packer takes, again and
-again, the most frequent neighbouring pair of codes within a line and gives
-it the next free code, as long as that saves bytes. Line ends are never part
-of a pair, so every line is a run of codes ended by LF and the decoder
-expands one line at a time.
+byte value is free. Two steps pack it:
+
+1. Pairs. Most free codes stand for a pair of codes, either of which may
+   itself be a pair (byte-pair packing). The packer takes, again and again,
+   the most frequent neighbouring pair of codes within a line and gives it
+   the next free code, as long as that saves bytes.
+2. Repeats. The last few free codes (24 to 31) each open a three-byte
+   reference to a run of the packed stream further back: the code, then the
+   run's start in the stream, low byte then high byte. The high byte's top
+   two bits and the code together give the run's length: 4 + 4 * (code - 24)
+   + (high >> 6) bytes, so 4 to 35. A run may itself hold references, at
+   most eight deep, and never a line end. The packer goes
+   along the stream and, where the codes ahead repeat a run of at least four
+   codes that starts and ends on whole codes, puts in the reference that
+   covers the most codes.
+
+Line ends are never part of a pair nor of a repeated run, so every line is a
+run of codes ended by LF and the decoder expands one line at a time, reading
+only the stream.
 
 The pair of code c is entry (c - 127) mod 256 of the table: 127 to 255 are
-entries 0 to 128, then 0 to 31 are entries 129 to 160; entry 139 (LF) is
+entries 0 to 128, then 0 to 23 are entries 129 to 152; entry 139 (LF) is
 never used.
 
 Written out:
   help_pair_slots       entries of the pair table
-  help_expansion_depth  stack entries the decoder needs to expand any code
+  help_span_depth       the most spans (of the stream, a pair or a run) the
+                        decoder holds at once
   help_pairs            the two codes of each pair, first then second
   help_stream           the packed lines, each ended by LF (10)
 
@@ -24,9 +38,16 @@ usage: pack_help.py help.txt help_data.inc
 import sys
 
 LINE_END = 10
-# Free codes in the order of their table entries.
-FREE_CODES = [c for c in list(range(127, 256)) + list(range(0, 32)) if c != LINE_END]
-MAX_DEPTH = 15        # so that the decoder's stack stays small
+FIRST_REFERENCE = 24  # codes 24 to 31 open references
+REFERENCE_CODES = 8
+SHORTEST_RUN = 4      # bytes; a reference is three
+LONGEST_RUN = SHORTEST_RUN + 4 * REFERENCE_CODES - 1
+MAX_REFERENCE_DEPTH = 8
+MAX_STREAM = 1 << 14  # a run's start has 14 bits
+# Codes for pairs in the order of their table entries.
+FREE_CODES = [c for c in list(range(127, 256)) + list(range(0, FIRST_REFERENCE)) if c != LINE_END]
+MAX_DEPTH = 15        # pairs within pairs
+MAX_SPANS = 16        # so that the decoder's stack stays small
 MAX_LINE = 79
 
 
@@ -99,25 +120,98 @@ def pack(lines):
     return pairs, stream, max(depth.values()) + 1
 
 
-def unpack(table, stream, stack_depth):
-    """The decoder's algorithm, to check the packing before it is written."""
+def add_references(codes):
+    """The stream with repeated runs of codes replaced by references.
+
+    A run is given by codes[i:j]; it can be referred to when both i and j are
+    the starts of what was written for them (a code or a reference), so that
+    its bytes in the stream expand to exactly those codes."""
+    out = []
+    written_at = {}   # index into codes -> where its code or reference starts in out
+    nesting = [0] * len(codes)   # references around each code, once written
+    starts = {}       # three codes -> indexes where they begin, in order
+    n = len(codes)
+    cur = 0
+
+    def remember(i):
+        if i + 3 <= n:
+            starts.setdefault(tuple(codes[i:i + 3]), []).append(i)
+
+    while cur < n:
+        best = None   # (codes covered, start index, bytes, nesting)
+        if codes[cur] != LINE_END:
+            for i in reversed(starts.get(tuple(codes[cur:cur + 3]), [])[-300:]):
+                if i not in written_at:
+                    continue
+                m = 0
+                depth = 0
+                while (cur + m < n and i + m < cur and codes[i + m] == codes[cur + m]
+                       and codes[i + m] != LINE_END):
+                    depth = max(depth, nesting[i + m])
+                    m += 1
+                    j = i + m
+                    if j not in written_at and j != cur:
+                        continue
+                    length = written_at.get(j, len(out)) - written_at[i]
+                    if length > LONGEST_RUN:
+                        break
+                    if (m >= 4 and length >= SHORTEST_RUN and depth < MAX_REFERENCE_DEPTH
+                            and (best is None or m > best[0])):
+                        best = (m, i, length, depth)
+        written_at[cur] = len(out)
+        if best is None:
+            out.append(codes[cur])
+            remember(cur)
+            cur += 1
+            continue
+        m, i, length, depth = best
+        start = written_at[i]
+        extra = length - SHORTEST_RUN
+        out += [FIRST_REFERENCE + extra // 4, start & 0xFF, (start >> 8) | (extra % 4) << 6]
+        for k in range(cur, cur + m):
+            nesting[k] = depth + 1
+            remember(k)
+        cur += m
+    if len(out) > MAX_STREAM:
+        sys.exit('pack_help.py: the packed stream is too long for references')
+    return out
+
+
+def unpack(table, stream):
+    """The decoder's algorithm, to check the packing before it is written:
+    the text, and the most spans it holds at once."""
     out = bytearray()
-    for code in stream:
-        if code == LINE_END:
+    spans = [[stream, 0, len(stream)]]   # the stream, then the pairs and runs being read
+    most = 1
+    while True:
+        span = spans[-1]
+        if span[1] == span[2]:
+            if len(spans) == 1:
+                break
+            spans.pop()
+            continue
+        code = span[0][span[1]]
+        span[1] += 1
+        if 32 <= code <= 126:
             out.append(code)
             continue
-        stack = [code]
-        while stack:
-            c = stack.pop()
-            if 32 <= c <= 126:
-                out.append(c)
-            else:
-                first, second = table[(c - 127) % 256]
-                stack.append(second)
-                stack.append(first)
-                if len(stack) > stack_depth:
-                    sys.exit('pack_help.py: the expansion needs a deeper stack')
-    return bytes(out)
+        if code == LINE_END:
+            if len(spans) > 1:
+                sys.exit('pack_help.py: a pair or repeated run holds a line end')
+            out.append(code)
+            continue
+        if FIRST_REFERENCE <= code < FIRST_REFERENCE + REFERENCE_CODES:
+            low, high = span[0][span[1]], span[0][span[1] + 1]
+            span[1] += 2
+            start = low | (high & 0x3F) << 8
+            length = SHORTEST_RUN + 4 * (code - FIRST_REFERENCE) + (high >> 6)
+            if start + length > len(stream):
+                sys.exit('pack_help.py: a reference past the end of the stream')
+            spans.append([stream, start, start + length])
+        else:
+            spans.append([table[(code - 127) % 256], 0, 2])
+        most = max(most, len(spans))
+    return bytes(out), most
 
 
 def pair_table(pairs):
@@ -137,23 +231,28 @@ def main():
     src, out = sys.argv[1], sys.argv[2]
     lines = read_lines(src)
     raw = sum(len(line) + 1 for line in lines)
-    pairs, stream, stack_depth = pack([list(l) for l in lines])
+    pairs, paired, _ = pack([list(l) for l in lines])
+    stream = add_references(paired)
     expected = b''.join(bytes(l) + b'\n' for l in lines)
     table = pair_table(pairs)
-    if unpack(table, stream, stack_depth) != expected:
+    text, span_depth = unpack(table, stream)
+    if text != expected:
         sys.exit('pack_help.py: the packed text does not unpack to the original')
+    if span_depth > MAX_SPANS:
+        sys.exit(f'pack_help.py: the decoder would need more than {MAX_SPANS} spans')
     packed = len(stream) + 2 * len(table)
     with open(out, 'w') as f:
         f.write('// Generated from help.txt by tools/pack_help.py; do not edit.\n')
         f.write(f'// {len(lines)} lines, {raw} bytes of text packed into {packed} bytes.\n')
         f.write(f'constexpr uint8_t help_pair_slots = {len(table)};\n')
-        f.write(f'constexpr uint8_t help_expansion_depth = {stack_depth};\n')
+        f.write(f'constexpr uint8_t help_span_depth = {span_depth};\n')
         f.write(f'static const uint8_t help_pairs[{len(table)}][2] = {{\n')
         f.write(c_array([c for p in table for c in p], 20) + '\n};\n')
         f.write(f'static const uint8_t help_stream[{len(stream)}] = {{\n')
         f.write(c_array(stream, 20) + '\n};\n')
     print(f'help: {len(lines)} lines, {raw} bytes packed into {packed} bytes '
-          f'({len(stream)} stream, {len(pairs)} pairs)')
+          f'({len(stream)} stream, {len(pairs)} pairs, '
+          f'{len(paired) - len(stream)} bytes saved by references)')
 
 
 if __name__ == '__main__':

@@ -1,7 +1,7 @@
 // The detailed help (the H switch): the document, packed at build time from
-// help.txt (tools/pack_help.py), expanded a line at a time and written to
-// standard output, with a page stop after the 21st line and after every 23
-// lines more, none after the last.
+// help.txt (tools/pack_help.py) into pairs and references to repeated runs,
+// expanded a line at a time and written to standard output, with a page stop
+// after the 21st line and after every 23 lines more, none after the last.
 #include "diag/diag.h"
 #include "driver/driver.h"
 #include "dos/channel.h"
@@ -10,14 +10,26 @@
 
 namespace {
 
-// The text is printable ASCII; every other code but the line end stands for
-// a pair of codes, at entry (code - 127) mod 256 of help_pairs.
+// The text is printable ASCII. Codes 24 to 31 open a reference to a run of
+// the stream further back, to be read again (tools/pack_help.py): the run's
+// start in the next two bytes, low first, in 14 bits; its length from the
+// code and the top two bits. Every other code but the line end stands for a
+// pair of codes, at entry (code - 127) mod 256 of help_pairs.
 constexpr uint8_t first_literal = 32;
 constexpr uint8_t last_literal = 126;
 constexpr uint8_t packed_line_end = 10;
+constexpr uint8_t first_reference = 24;
+constexpr uint8_t last_reference = 31;
+constexpr uint8_t shortest_run = 4;
 constexpr uint16_t help_stream_length = sizeof help_stream;
 constexpr uint16_t lines_on_first_page = 21;
 constexpr uint16_t lines_per_page = 23;
+
+// Codes being read: the rest of the stream, a pair, or a run read again.
+struct span {
+    const uint8_t* at;
+    const uint8_t* end;
+};
 
 }  // namespace
 
@@ -25,25 +37,41 @@ bool next_help_line(help_reader& reader, text_ref line)
 {
     line.clear();
     if (reader.offset >= help_stream_length) return false;
-    while (reader.offset < help_stream_length) {
-        const uint8_t code = help_stream[reader.offset++];
-        if (code == packed_line_end) break;
-        // Depth first, the first code of a pair on top: the characters come
-        // out in order, and the stack never holds more than the deepest pair.
-        uint8_t stack[help_expansion_depth];
-        uint8_t top = 0;
-        stack[top++] = code;
-        while (top > 0) {
-            const uint8_t c = stack[--top];
-            if (c >= first_literal && c <= last_literal) {
-                line.append_char(static_cast<char>(c));
-            } else {
-                const uint8_t entry = static_cast<uint8_t>(c - 127);
-                stack[top++] = help_pairs[entry][1];
-                stack[top++] = help_pairs[entry][0];
-            }
+    // Depth first, the innermost span on top: the characters come out in
+    // order. Pairs and runs never hold a line end, so the line ends in the
+    // bottom span, the stream's.
+    span spans[help_span_depth];
+    span* top = spans;
+    top->at = help_stream + reader.offset;
+    top->end = help_stream + help_stream_length;
+    for (;;) {
+        if (top->at == top->end) {
+            if (top == spans) break;
+            --top;
+            continue;
         }
+        const uint8_t code = *top->at++;
+        if (code >= first_literal && code <= last_literal) {
+            line.append_char(static_cast<char>(code));
+            continue;
+        }
+        if (code == packed_line_end) break;
+        const uint8_t* from;
+        uint8_t length;
+        if (code >= first_reference && code <= last_reference) {
+            const uint8_t low = *top->at++;
+            const uint8_t high = *top->at++;
+            from = help_stream + (low | (high & 0x3F) << 8);
+            length = static_cast<uint8_t>(shortest_run + 4 * (code - first_reference) + (high >> 6));
+        } else {
+            from = help_pairs[static_cast<uint8_t>(code - 127)];
+            length = 2;
+        }
+        ++top;
+        top->at = from;
+        top->end = from + length;
     }
+    reader.offset = static_cast<uint16_t>(spans[0].at - help_stream);
     return true;
 }
 
