@@ -33,8 +33,15 @@ Written out:
   help_pairs            the two codes of each pair, first then second
   help_stream           the packed lines, each ended by LF (10)
 
-usage: pack_help.py help.txt help_data.inc
+  document_starts       where each text starts in the stream, then its end
+
+The help and the usage screens are packed into one stream, one text after
+the other, so that the later texts share the pairs and repeat runs of the
+earlier ones.
+
+usage: pack_help.py help.txt [more.txt ...] help_data.inc
 """
+import os
 import sys
 
 LINE_END = 10
@@ -48,7 +55,7 @@ MAX_STREAM = 1 << 14  # a run's start has 14 bits
 FREE_CODES = [c for c in list(range(127, 256)) + list(range(0, FIRST_REFERENCE)) if c != LINE_END]
 MAX_DEPTH = 15        # pairs within pairs
 MAX_SPANS = 16        # so that the decoder's stack stays small
-MAX_LINE = 79
+MAX_LINE = 80         # a screen's width; the help keeps to 79 (its tests)
 
 
 def read_lines(path):
@@ -113,15 +120,12 @@ def pack(lines):
         pairs.append(pair)
         depth[code] = max(depth[pair[0]], depth[pair[1]]) + 1
         lines = [replace_pair(line, pair, code) for line in lines]
-    stream = []
-    for line in lines:
-        stream.extend(line)
-        stream.append(LINE_END)
-    return pairs, stream, max(depth.values()) + 1
+    return pairs, lines
 
 
 def add_references(codes):
-    """The stream with repeated runs of codes replaced by references.
+    """The stream with repeated runs of codes replaced by references, and
+    where in it each code of codes that was written as itself is.
 
     A run is given by codes[i:j]; it can be referred to when both i and j are
     the starts of what was written for them (a code or a reference), so that
@@ -174,7 +178,7 @@ def add_references(codes):
         cur += m
     if len(out) > MAX_STREAM:
         sys.exit('pack_help.py: the packed stream is too long for references')
-    return out
+    return out, written_at
 
 
 def unpack(table, stream):
@@ -228,11 +232,26 @@ def c_array(values, per_line=20):
 
 
 def main():
-    src, out = sys.argv[1], sys.argv[2]
-    lines = read_lines(src)
+    *sources, out = sys.argv[1:]
+    documents = [read_lines(src) for src in sources]
+    lines = [line for document in documents for line in document]
     raw = sum(len(line) + 1 for line in lines)
-    pairs, paired, _ = pack([list(l) for l in lines])
-    stream = add_references(paired)
+    pairs, paired_lines = pack([list(l) for l in lines])
+    paired = []
+    line_starts = []
+    for line in paired_lines:
+        line_starts.append(len(paired))
+        paired.extend(line)
+        paired.append(LINE_END)
+    stream, written_at = add_references(paired)
+    # Each document starts at a line start, right after a line end, which
+    # is always written as itself.
+    starts = []
+    first_line = 0
+    for document in documents:
+        starts.append(written_at[line_starts[first_line]])
+        first_line += len(document)
+    starts.append(len(stream))
     expected = b''.join(bytes(l) + b'\n' for l in lines)
     table = pair_table(pairs)
     text, span_depth = unpack(table, stream)
@@ -241,8 +260,9 @@ def main():
     if span_depth > MAX_SPANS:
         sys.exit(f'pack_help.py: the decoder would need more than {MAX_SPANS} spans')
     packed = len(stream) + 2 * len(table)
+    names = ', '.join(os.path.basename(src) for src in sources)
     with open(out, 'w') as f:
-        f.write('// Generated from help.txt by tools/pack_help.py; do not edit.\n')
+        f.write(f'// Generated from {names} by tools/pack_help.py; do not edit.\n')
         f.write(f'// {len(lines)} lines, {raw} bytes of text packed into {packed} bytes.\n')
         f.write(f'constexpr uint8_t help_pair_slots = {len(table)};\n')
         f.write(f'constexpr uint8_t help_span_depth = {span_depth};\n')
@@ -250,6 +270,9 @@ def main():
         f.write(c_array([c for p in table for c in p], 20) + '\n};\n')
         f.write(f'static const uint8_t help_stream[{len(stream)}] = {{\n')
         f.write(c_array(stream, 20) + '\n};\n')
+        f.write('// Where each document starts in the stream, in the order given, then its end.\n')
+        f.write(f'static const uint16_t document_starts[{len(starts)}] = {{\n')
+        f.write(c_array(starts, 10) + '\n};\n')
     print(f'help: {len(lines)} lines, {raw} bytes packed into {packed} bytes '
           f'({len(stream)} stream, {len(pairs)} pairs, '
           f'{len(paired) - len(stream)} bytes saved by references)')

@@ -58,11 +58,15 @@ void write_parameter_log();
 // line is wiped in any case. True when the help's wait ended with ESC.
 bool page_stop(bool help_form);
 
-// The help document, packed at build time, read a line at a time from its start.
+// The texts packed at build time (help.txt, usage_first.txt, usage_second.txt),
+// each read a line at a time from its start.
+enum class packed_text : uint8_t { help, usage_first_screen, usage_second_screen };
 struct help_reader {
-    uint16_t offset;  // into the packed stream; 0 at the first line
+    uint16_t offset;  // into the packed stream, at the next line
+    uint16_t end;     // where the text ends in the stream
 };
-// The next line of the document, without its line end; false after the last.
+help_reader open_packed_text(packed_text which);
+// The next line of the text, without its line end; false after the last.
 bool next_help_line(help_reader& reader, text_ref line);
 
 // The self-test of the program file (the * switch): ends the run.

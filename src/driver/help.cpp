@@ -21,7 +21,6 @@ constexpr uint8_t packed_line_end = 10;
 constexpr uint8_t first_reference = 24;
 constexpr uint8_t last_reference = 31;
 constexpr uint8_t shortest_run = 4;
-constexpr uint16_t help_stream_length = sizeof help_stream;
 constexpr uint16_t lines_on_first_page = 21;
 constexpr uint16_t lines_per_page = 23;
 
@@ -33,17 +32,23 @@ struct span {
 
 }  // namespace
 
+help_reader open_packed_text(packed_text which)
+{
+    const uint8_t n = static_cast<uint8_t>(which);
+    return help_reader{document_starts[n], document_starts[n + 1]};
+}
+
 bool next_help_line(help_reader& reader, text_ref line)
 {
     line.clear();
-    if (reader.offset >= help_stream_length) return false;
+    if (reader.offset >= reader.end) return false;
     // Depth first, the innermost span on top: the characters come out in
     // order. Pairs and runs never hold a line end, so the line ends in the
     // bottom span, the stream's.
     span spans[help_span_depth];
     span* top = spans;
     top->at = help_stream + reader.offset;
-    top->end = help_stream + help_stream_length;
+    top->end = help_stream + reader.end;
     for (;;) {
         if (top->at == top->end) {
             if (top == spans) break;
@@ -77,7 +82,7 @@ bool next_help_line(help_reader& reader, text_ref line)
 
 void show_detailed_help()
 {
-    help_reader reader{0};
+    help_reader reader = open_packed_text(packed_text::help);
     text<255> line;
     uint16_t written = 0;
     uint16_t next_stop = lines_on_first_page;

@@ -8,54 +8,13 @@
 
 namespace {
 
-// Each screen as one literal, a line end after every line.
-constexpr char usage_first_screen[] =
-    "Syntax: \n"
-    "\n"
-    "koz <spec> [<spec2> ... ] <options>\n"
-    "\n"
-    "Searches <dir> and tree for occurances of <spec>\n"
-    "\n"
-    "   /P:<path> - startup path \n"
-    "   /On - output format  [n:0 full name,1 name only,2 dir only,3 drive only,\n"
-    "         4 date/time,5 date, 6 size,7 all (like \"dir\")], more...(see /h help)\n"
-    "   /E:<varname> - place filename of first match in environment\n"
-    "   /R=str  - recursion display,  (<str> to stdout)\n"
-    "\n"
-    "   /Sn - stop on [n: 0 first, 1 next (must use same env var), 2 last] match\n"
-    "   /Tn - tree search (0 no tree, 1 specified path, 2 entire drive, 3 all drives)\n"
-    "   /@n - debug level (n: 0 display all vars, 1 trace, 2 continue on nonfatal)\n"
-    "\n"
-    "   /H  - detailed help (best to print it out)\n"
-    "   /Zn - size greater than n (less than |n| if n < 0)\n"
-    "\n";
-
-constexpr char usage_second_screen[] =
-    "   /Dn:<date val> - filter on date [n: 0 On, 1 on or before, 2 on or after,\n"
-    "                    -1 before, -2 after]\n"
-    "       date format is MM-DD-(YY)YY\n"
-    "\n"
-    "   /A:<attrib filters> - filters are RHSVDAM.  To exclude a file with A, use\n"
-    "      \"a\".  To include use \"A\".  Filter not present is a don't care.\n"
-    "\n"
-    "   /[C|c]=<string>  file Contents filter (C-no case, c-use case)\n"
-    "\n"
-    "   /Xn={str} run command {str} in DOS shell.  Use ~ for file substitutesky.\n"
-    "       if n = 1, koz displays command line.\n"
-    "\n"
-    "   /F=<D|\"-D\"|Z|\"-Z\"> - one hit: the newest, oldest, largest or smallest\n"
-    "   /Wn - with /U: hits whose partner is missing (n: 0) or missing or older (1)\n"
-    "\n";
-
-// Writes n characters of lines ended by LF, each LF as the channel's line end.
-void write_lines(const char* chars, uint16_t n)
+// Writes one of the screens, packed with the help (usage_first.txt and
+// usage_second.txt), each line with the channel's line end.
+void write_screen(packed_text which)
 {
-    uint16_t start = 0;
-    for (uint16_t i = 0; i < n; ++i) {
-        if (chars[i] != '\n') continue;
-        channel_write_line(standard_output, text_view(chars + start, static_cast<uint16_t>(i - start)));
-        start = static_cast<uint16_t>(i + 1);
-    }
+    help_reader reader = open_packed_text(which);
+    text<255> line;
+    while (next_help_line(reader, line)) channel_write_line(standard_output, line);
 }
 
 }  // namespace
@@ -80,8 +39,8 @@ bool page_stop(bool help_form)
 
 void show_usage()
 {
-    write_lines(usage_first_screen, sizeof usage_first_screen - 1);
+    write_screen(packed_text::usage_first_screen);
     page_stop(false);
-    write_lines(usage_second_screen, sizeof usage_second_screen - 1);
+    write_screen(packed_text::usage_second_screen);
     halt_with_code(0);
 }

@@ -1,5 +1,6 @@
-// The detailed help: the packed document unpacks to help.txt line for line,
-// and the document has the shape a reader relies on (headings, entries).
+// The packed texts: each unpacks to its source line for line, the usage
+// screens after the help (their runs repeat the help's), and the detailed
+// help has the shape a reader relies on (headings, entries).
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -10,10 +11,10 @@
 
 namespace {
 
-std::vector<std::string> source_lines()
+std::vector<std::string> source_lines(const char* name)
 {
     const std::string here = __FILE__;
-    const std::string path = here.substr(0, here.rfind("/tests/")) + "/src/driver/help.txt";
+    const std::string path = here.substr(0, here.rfind("/tests/")) + "/src/driver/" + name;
     std::ifstream in(path, std::ios::binary);
     EXPECT_TRUE(in.good()) << path;
     std::vector<std::string> lines;
@@ -21,9 +22,9 @@ std::vector<std::string> source_lines()
     return lines;
 }
 
-std::vector<std::string> unpacked_lines()
+std::vector<std::string> unpacked_lines(packed_text which)
 {
-    help_reader reader{0};
+    help_reader reader = open_packed_text(which);
     text<255> line;
     std::vector<std::string> lines;
     while (next_help_line(reader, line)) lines.push_back(std::string(line.chars, line.length));
@@ -35,15 +36,26 @@ std::vector<std::string> unpacked_lines()
 
 const std::vector<std::string>& document()
 {
-    static const std::vector<std::string> lines = unpacked_lines();
+    static const std::vector<std::string> lines = unpacked_lines(packed_text::help);
     return lines;
 }
 
-TEST(HelpDocument, UnpacksToTheTextLineForLine)
+TEST(HelpDocument, EachTextUnpacksToItsSourceLineForLine)
 {
-    const std::vector<std::string> source = source_lines();
-    ASSERT_EQ(document().size(), source.size());
-    for (size_t i = 0; i < source.size(); ++i) EXPECT_EQ(document()[i], source[i]) << "line " << i + 1;
+    const struct {
+        packed_text which;
+        const char* source;
+    } cases[] = {
+        {packed_text::help, "help.txt"},
+        {packed_text::usage_first_screen, "usage_first.txt"},
+        {packed_text::usage_second_screen, "usage_second.txt"},
+    };
+    for (const auto& c : cases) {
+        const std::vector<std::string> source = source_lines(c.source);
+        const std::vector<std::string> unpacked = unpacked_lines(c.which);
+        ASSERT_EQ(unpacked.size(), source.size()) << c.source;
+        for (size_t i = 0; i < source.size(); ++i) EXPECT_EQ(unpacked[i], source[i]) << c.source << " line " << i + 1;
+    }
 }
 
 TEST(HelpDocument, PrintableLinesThatFitTheScreen)
