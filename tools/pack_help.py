@@ -8,22 +8,26 @@ byte value is free. Two steps pack it:
    itself be a pair (byte-pair packing). The packer takes, again and again,
    the most frequent neighbouring pair of codes within a line and gives it
    the next free code, as long as that saves bytes.
-2. Repeats. The last few free codes (24 to 31) each open a three-byte
-   reference to a run of the packed stream further back: the code, then the
-   run's start in the stream, low byte then high byte. The high byte's top
-   two bits and the code together give the run's length: 4 + 4 * (code - 24)
-   + (high >> 6) bytes, so 4 to 35. A run may itself hold references, at
-   most eight deep, and never a line end. The packer goes
-   along the stream and, where the codes ahead repeat a run of at least four
-   codes that starts and ends on whole codes, puts in the reference that
-   covers the most codes.
+2. Repeats. The last free codes each open a reference to a run of the
+   packed stream further back, to be read again:
+   - codes 24 to 31, three bytes: the code, then the run's start in the
+     stream, low byte then high byte. The high byte's top two bits and the
+     code together give the run's length: 4 + 4 * (code - 24) + (high >> 6)
+     bytes, so 4 to 35;
+   - codes 16 to 23, two bytes (near): a run of three bytes that starts d
+     bytes before the code, d - 1 = (code - 16) * 256 + the next byte, so d
+     is 1 to 2048.
+   A run may itself hold references, at most eight deep, and never a line
+   end. The packer goes along the stream and, where the codes ahead repeat
+   a run that starts and ends on whole codes, puts in the reference that
+   saves the most bytes, unless the one a code later saves more.
 
 Line ends are never part of a pair nor of a repeated run, so every line is a
 run of codes ended by LF and the decoder expands one line at a time, reading
 only the stream.
 
 The pair of code c is entry (c - 127) mod 256 of the table: 127 to 255 are
-entries 0 to 128, then 0 to 23 are entries 129 to 152; entry 139 (LF) is
+entries 0 to 128, then 0 to 15 are entries 129 to 144; entry 139 (LF) is
 never used.
 
 Written out:
@@ -32,7 +36,6 @@ Written out:
                         decoder holds at once
   help_pairs            the two codes of each pair, first then second
   help_stream           the packed lines, each ended by LF (10)
-
   document_starts       where each text starts in the stream, then its end
 
 The help and the usage screens are packed into one stream, one text after
@@ -45,14 +48,17 @@ import os
 import sys
 
 LINE_END = 10
+FIRST_NEAR = 16       # codes 16 to 23 open near references
 FIRST_REFERENCE = 24  # codes 24 to 31 open references
 REFERENCE_CODES = 8
+NEAR_RUN = 3          # bytes; a near reference is two
+FARTHEST_NEAR = 2048
 SHORTEST_RUN = 4      # bytes; a reference is three
 LONGEST_RUN = SHORTEST_RUN + 4 * REFERENCE_CODES - 1
 MAX_REFERENCE_DEPTH = 8
 MAX_STREAM = 1 << 14  # a run's start has 14 bits
 # Codes for pairs in the order of their table entries.
-FREE_CODES = [c for c in list(range(127, 256)) + list(range(0, FIRST_REFERENCE)) if c != LINE_END]
+FREE_CODES = [c for c in list(range(127, 256)) + list(range(0, FIRST_NEAR)) if c != LINE_END]
 MAX_DEPTH = 15        # pairs within pairs
 MAX_SPANS = 16        # so that the decoder's stack stays small
 MAX_LINE = 80         # a screen's width; the help keeps to 79 (its tests)
@@ -141,37 +147,61 @@ def add_references(codes):
         if i + 3 <= n:
             starts.setdefault(tuple(codes[i:i + 3]), []).append(i)
 
-    while cur < n:
-        best = None   # (codes covered, start index, bytes, nesting)
-        if codes[cur] != LINE_END:
-            for i in reversed(starts.get(tuple(codes[cur:cur + 3]), [])[-300:]):
-                if i not in written_at:
+    def find(cur, out_length):
+        """The reference that saves the most bytes for the codes from cur
+        on, with out_length bytes written so far: (codes covered, start
+        index, bytes, nesting, bytes of the reference), or None."""
+        best = None
+        if codes[cur] == LINE_END:
+            return None
+        for i in reversed(starts.get(tuple(codes[cur:cur + 3]), [])):
+            if i not in written_at:
+                continue
+            m = 0
+            depth = 0
+            while (cur + m < n and i + m < cur and codes[i + m] == codes[cur + m]
+                   and codes[i + m] != LINE_END):
+                depth = max(depth, nesting[i + m])
+                m += 1
+                j = i + m
+                if j not in written_at and j != cur:
                     continue
-                m = 0
-                depth = 0
-                while (cur + m < n and i + m < cur and codes[i + m] == codes[cur + m]
-                       and codes[i + m] != LINE_END):
-                    depth = max(depth, nesting[i + m])
-                    m += 1
-                    j = i + m
-                    if j not in written_at and j != cur:
-                        continue
-                    length = written_at.get(j, len(out)) - written_at[i]
-                    if length > LONGEST_RUN:
-                        break
-                    if (m >= 4 and length >= SHORTEST_RUN and depth < MAX_REFERENCE_DEPTH
-                            and (best is None or m > best[0])):
-                        best = (m, i, length, depth)
+                length = written_at.get(j, out_length) - written_at[i]
+                if length > LONGEST_RUN:
+                    break
+                if depth >= MAX_REFERENCE_DEPTH:
+                    continue
+                if length == NEAR_RUN and out_length - written_at[i] <= FARTHEST_NEAR:
+                    cost = 2
+                elif length >= SHORTEST_RUN:
+                    cost = 3
+                else:
+                    continue
+                if m - cost > 0 and (best is None or m - cost > best[0] - best[4]):
+                    best = (m, i, length, depth, cost)
+        return best
+
+    while cur < n:
+        best = find(cur, len(out))
         written_at[cur] = len(out)
+        # A code written as itself first, when the reference after it saves more.
+        if best is not None and cur + 1 < n:
+            later = find(cur + 1, len(out) + 1)
+            if later is not None and later[0] - later[4] > best[0] - best[4]:
+                best = None
         if best is None:
             out.append(codes[cur])
             remember(cur)
             cur += 1
             continue
-        m, i, length, depth = best
+        m, i, length, depth, cost = best
         start = written_at[i]
-        extra = length - SHORTEST_RUN
-        out += [FIRST_REFERENCE + extra // 4, start & 0xFF, (start >> 8) | (extra % 4) << 6]
+        if cost == 2:
+            distance = len(out) - start - 1
+            out += [FIRST_NEAR + (distance >> 8), distance & 0xFF]
+        else:
+            extra = length - SHORTEST_RUN
+            out += [FIRST_REFERENCE + extra // 4, start & 0xFF, (start >> 8) | (extra % 4) << 6]
         for k in range(cur, cur + m):
             nesting[k] = depth + 1
             remember(k)
@@ -212,6 +242,10 @@ def unpack(table, stream):
             if start + length > len(stream):
                 sys.exit('pack_help.py: a reference past the end of the stream')
             spans.append([stream, start, start + length])
+        elif FIRST_NEAR <= code < FIRST_REFERENCE:
+            start = span[1] - 1 - ((code - FIRST_NEAR) << 8 | span[0][span[1]]) - 1
+            span[1] += 1
+            spans.append([stream, start, start + NEAR_RUN])
         else:
             spans.append([table[(code - 127) % 256], 0, 2])
         most = max(most, len(spans))

@@ -10,14 +10,18 @@
 
 namespace {
 
-// The text is printable ASCII. Codes 24 to 31 open a reference to a run of
-// the stream further back, to be read again (tools/pack_help.py): the run's
-// start in the next two bytes, low first, in 14 bits; its length from the
-// code and the top two bits. Every other code but the line end stands for a
-// pair of codes, at entry (code - 127) mod 256 of help_pairs.
+// The text is printable ASCII. Codes 16 to 31 open a reference to a run of
+// the stream further back, to be read again (tools/pack_help.py): with 24 to
+// 31, the run's start in the next two bytes, low first, in 14 bits, and its
+// length from the code and the top two bits; with 16 to 23 (near), a run of
+// three bytes that ends at most 2048 bytes before the code, the distance
+// from the code and the next byte. Every other code but the line end stands
+// for a pair of codes, at entry (code - 127) mod 256 of help_pairs.
 constexpr uint8_t first_literal = 32;
 constexpr uint8_t last_literal = 126;
 constexpr uint8_t packed_line_end = 10;
+constexpr uint8_t first_near_reference = 16;
+constexpr uint8_t near_run = 3;
 constexpr uint8_t first_reference = 24;
 constexpr uint8_t last_reference = 31;
 constexpr uint8_t shortest_run = 4;
@@ -63,7 +67,11 @@ bool next_help_line(help_reader& reader, text_ref line)
         if (code == packed_line_end) break;
         const uint8_t* from;
         uint8_t length;
-        if (code >= first_reference && code <= last_reference) {
+        if (code >= first_near_reference && code < first_reference) {
+            const uint8_t low = *top->at++;
+            from = top->at - 2 - ((code - first_near_reference) << 8 | low) - 1;
+            length = near_run;
+        } else if (code >= first_reference && code <= last_reference) {
             const uint8_t low = *top->at++;
             const uint8_t high = *top->at++;
             from = help_stream + (low | (high & 0x3F) << 8);
