@@ -10,7 +10,8 @@ README.md next to this file. One case is one run of the program in a fresh
 temporary tree. The host build runs directly; the DOS build runs in its own
 headless DOSBox start, or in its own FreeDOS boot in QEMU (freedos.py), driven
 by a generated batch file. Every target is held to the same expectations, so a
-case passes on all of them or it shows a difference between them.
+case passes on all of them or it shows a difference between them. The parts
+of the runner, a module each, are listed at the end of README.md.
 
 The output is one line per failing case followed by what differed, and a
 closing line "N passed, N failed" (", N skipped" when some cases belong to the
@@ -36,11 +37,10 @@ from target_dosbox import run_dos
 from target_freedos import for_freedos, run_freedos
 from target_host import run_host
 
+# The seconds a run is allowed unless --timeout or the case gives more.
 HOST_TIMEOUT = 30
 DOS_TIMEOUT = 60
 
-
-# --- Driver ---------------------------------------------------------------------
 
 @dataclasses.dataclass
 class Result:

@@ -91,7 +91,6 @@ def run_with_head(argv: list, timeout: int, lines: int,
     """Runs a program whose standard output is a pipe that a reader closes
     after the first lines, as `program | head -N` does; the standard output
     returned is those lines."""
-    import threading
     with tempfile.TemporaryFile() as err_file:
         try:
             p = spawn(argv, start_new_session=True, stdout=subprocess.PIPE, stderr=err_file, **kw)

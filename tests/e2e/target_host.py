@@ -3,10 +3,17 @@
 
 from __future__ import annotations
 
+import fcntl
 import os
+import pty
+import pwd
 import re
 import shutil
+import struct
 import subprocess
+import tempfile
+import termios
+import threading
 from pathlib import Path
 
 from runs import Outcome, SPAWN_LOCK, corrupt_last_byte, run_arguments, run_process, screen_lines, spawn
@@ -113,7 +120,6 @@ def unprivileged_user(case: Case) -> tuple[int, int] | None:
     trees = [case.data.get("tree", {})] + list(case.data.get("drives", {}).values())
     if os.geteuid() != 0 or not any(has_unreadable(t) for t in trees):
         return None
-    import pwd
     entry = pwd.getpwnam("nobody")
     return entry.pw_uid, entry.pw_gid
 
@@ -130,11 +136,6 @@ def run_in_terminal(argv: list, timeout: int, keys: bytes, console: bool,
     terminal, the keys already typed. Its screen is what the terminal received
     (returned as standard error); standard output goes to the terminal too when
     console is true, else into a file (the reader of a pipe would own the keys)."""
-    import fcntl
-    import pty
-    import struct
-    import termios
-    import threading
     master, slave = pty.openpty()
     fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
     mode = termios.tcgetattr(slave)
@@ -160,7 +161,6 @@ def run_in_terminal(argv: list, timeout: int, keys: bytes, console: bool,
                 return
             received.append(chunk)
 
-    import tempfile
     captured = tempfile.TemporaryFile()
     try:
         p = spawn(argv, stdin=slave, stdout=slave if console else captured,
