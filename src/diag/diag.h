@@ -17,10 +17,10 @@
 struct log_option_values {
     bool debug_on;       // @: halt lines show their code, the command line is echoed
     int32_t action_code; // /L: log level and I/O error handling
-    text<255> log_name;  // /L, "KOZ.LOG" by default; at most dos_path_limit characters
+    path_text log_name;  // /L, "KOZ.LOG" by default; at most dos_path_limit characters
     // The log as the walk meets it, once it is made: its directory in full
     // (ending in a backslash) and its name as its directory delivers it.
-    text<255> log_directory;
+    path_text log_directory;
     text<12> log_entry_name;
 };
 extern log_option_values log_settings;

@@ -75,7 +75,7 @@ void halt_with_message(uint8_t code, text_view message)
 void fail_with_message(text_view message) { halt_with_message(1, message); }
 
 // "Procedure: name  Code: n "text"" (the log's form has "Error - " in front).
-static void build_io_error_text(text_view procedure, text_view message, uint8_t code, text<255>& out)
+static void build_io_error_text(text_view procedure, text_view message, uint8_t code, line_text& out)
 {
     out.assign("Procedure: "_v);
     out.append(procedure);
@@ -93,7 +93,7 @@ bool io_errors_halt() { return log_options.action_code % 10 == 2; }
 void log_io_error(text_view procedure, text_view message, uint8_t code)
 {
     if (log_options.action_code <= 0) return;
-    text<255> report;
+    line_text report;
     build_io_error_text(procedure, message, code, report);
     channel_write(log_file, "Error - "_v);
     channel_write_line(log_file, report);
@@ -103,7 +103,7 @@ bool report_io_error(text_view procedure, text_view message, uint8_t code)
 {
     const int32_t mode = log_options.action_code % 10;
     if (mode != 1 && mode != 2) return false;
-    text<255> report;
+    line_text report;
     build_io_error_text(procedure, message, code, report);
     if (mode == 1) {
         channel_write(log_file, "Error - "_v);

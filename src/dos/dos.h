@@ -171,7 +171,7 @@ inline bool dos_drive_mapped(char) { return true; }
 // Current directory of a drive (INT 21h 47h), drive 1 for A, 0 for the current
 // one: the path without drive and without leading or trailing backslash, empty
 // for a root.
-[[nodiscard]] uint8_t dos_current_directory(uint8_t drive, text<255>& directory);
+[[nodiscard]] uint8_t dos_current_directory(uint8_t drive, path_text& directory);
 
 // --- Clock -------------------------------------------------------------------
 
@@ -229,7 +229,7 @@ inline void dos_pass_holes(uint16_t) {}
 // --- Environment and command tail ------------------------------------------
 
 // The command tail from offset 80h of the program segment prefix.
-void dos_command_tail(text<127>& tail);
+void dos_command_tail(command_tail_text& tail);
 // The value of a variable in the program's own environment; the name is
 // matched exactly as given. False when the variable is not there.
 bool dos_own_variable(text_view name, text<255>& value);
@@ -287,7 +287,7 @@ void copy_env_value(const parent_environment& env, uint16_t offset, text_ref out
 
 // The command interpreter that runs a command: on DOS the program COMSPEC
 // names, on the host COMSPEC or else /bin/sh. False when there is none.
-bool dos_command_interpreter(text<255>& program);
+bool dos_command_interpreter(path_text& program);
 
 // Load and execute (INT 21h 4B00h) with the program's own environment, the
 // tail given (without the count byte and the CR), then the child's return

@@ -37,14 +37,14 @@ void build_settings();
 // The path expansion: drive upper-cased or the current drive, the current
 // directory of that drive in front of a relative path, upper case, "." and
 // ".." resolved, never above the root; a bare drive gets its backslash.
-void expand_path(text_view path, text<255>& full);
+void expand_path(text_view path, path_text& full);
 // Assigns a typed text that names files to out, read into DOS's characters
 // first (dos_read_typed_name), whole, before out's cut. Only where names are
 // typed in UTF-8 (dos_names_typed_in_utf8); elsewhere they are assigned as
 // typed.
 inline void assign_typed_name(text_ref out, text_view typed)
 {
-    text<255> whole;
+    path_text whole;
     whole.assign(typed);
     dos_read_typed_name(whole);
     out.assign(whole);

@@ -91,7 +91,7 @@ bool next_help_line(help_reader& reader, text_ref line)
 void show_detailed_help()
 {
     help_reader reader = open_packed_text(packed_text::help);
-    text<255> line;
+    line_text line;
     uint16_t written = 0;
     uint16_t next_stop = lines_on_first_page;
     bool have_line = next_help_line(reader, line);

@@ -20,7 +20,7 @@ static int32_t selector(int32_t number)
     return number;
 }
 
-void expand_path(text_view path, text<255>& full)
+void expand_path(text_view path, path_text& full)
 {
     char drive;
     text_view rest = path;
@@ -34,9 +34,9 @@ void expand_path(text_view path, text<255>& full)
 
     // The path below the root, before "." and "..": the drive's current
     // directory in front of a relative path.
-    text<255> joined;
+    path_text joined;
     if (rest.length == 0 || rest[0] != '\\') {
-        text<255> current;
+        path_text current;
         if (drive >= 'A' && drive <= 'Z' &&
             dos_current_directory(static_cast<uint8_t>(drive - 'A' + 1), current) == dos_ok) {
             joined.assign(current);
@@ -99,7 +99,7 @@ static void read_switches()
 // The current directory, from the full form of "*.*" less "\*.*".
 static void take_start_dir()
 {
-    text<255> here;
+    path_text here;
     expand_path("*.*"_v, here);
     here.cut(here.length >= 4 ? here.length - 4 : 0);
     report_settings.start_dir.assign(here);
@@ -117,7 +117,7 @@ static void take_caller_environment()
 // /A: the attributes, "hsvd" by default.
 static void take_attributes()
 {
-    text<79> message;
+    refusal_text message;
     const text_view letters = switch_given('A', false) ? trim_blanks(switch_text('A', false, true)) : "hsvd"_v;
     if (!parse_attribute_filter(letters, search_settings.attributes, message)) fail_with_message(message);
 }
@@ -209,8 +209,8 @@ static void take_report_style()
 // /P: the start path in its full form, ending in a backslash.
 static void take_start_path()
 {
-    text<255>& path = search_settings.start_path;
-    text<255> given;
+    path_text& path = search_settings.start_path;
+    path_text given;
     if (switch_given('P', false)) given.assign(switch_text('P', false, true));
     dos_read_typed_name(given);
     expand_path(given, path);
@@ -347,7 +347,7 @@ static void take_exclusions()
         assign_typed_name(typed, items);
         items = typed;
     }
-    text<79> message;
+    refusal_text message;
     if (!parse_exclusions(items, search_settings.exclusions, dos_long_names ? &long_exclusions : nullptr, message))
         fail_with_message(message);
 }
@@ -399,7 +399,7 @@ static void take_order()
     } else if (key == 'Z') {
         report_settings.order = reverse ? hit_order::smallest : hit_order::largest;
     } else {
-        text<79> message;
+        refusal_text message;
         message.assign(t.empty() ? "Value required for -f option: "_v : "Invalid value for -f option: "_v);
         message.append("D, \"-D\", Z or \"-Z\""_v);
         fail_with_message(message);
@@ -428,7 +428,7 @@ static void refuse_unexpected_switch()
 {
     const char unexpected = first_unexpected_switch();
     if (unexpected == 0) return;
-    text<79> message;
+    refusal_text message;
     message.assign("Switch "_v);
     message.append_char(unexpected);
     message.append(" not expected."_v);

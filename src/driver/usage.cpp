@@ -13,7 +13,7 @@ namespace {
 void write_screen(packed_text which)
 {
     help_reader reader = open_packed_text(which);
-    text<255> line;
+    line_text line;
     while (next_help_line(reader, line)) channel_write_line(standard_output, line);
 }
 

@@ -131,7 +131,7 @@ run_outcome run_command(text_view line)
     uint8_t error = dos_error_file_not_found;  // no command interpreter
     uint16_t return_word = 0;
     {
-        text<255> program;
+        path_text program;
         if (dos_command_interpreter(program)) {
             text<126> tail;
             tail.assign("/c "_v);
@@ -181,7 +181,7 @@ run_outcome process_hit(text_view directory, const dir_entry& entry)
 // and the first dos_path_limit characters count (79 on DOS; a host path is
 // kept whole). False when it lost characters to its 255.
 [[gnu::noinline]] static bool derive_second_level_filespec(text_view directory, const dir_entry& entry,
-                                                           text<255>& filespec)
+                                                           path_text& filespec)
 {
     entry_parts parts;
     fill_entry_parts(entry, parts);
@@ -195,7 +195,7 @@ text_view hit_left_out(text_view directory, const dir_entry& entry)
     if (directory.length + entry.name.length > dos_path_limit) return "path too long"_v;
     if (report_options.second_level_on) {
         // A cut filespec could find the partner of another file.
-        text<255> filespec;
+        path_text filespec;
         return derive_second_level_filespec(directory, entry, filespec) ? text_view() : "filespec too long"_v;
     }
     hit_line line;
@@ -223,7 +223,7 @@ void warn_hits_left_out(text_view directory, text_view why)
 bool partner_lets_through(text_view directory, const dir_entry& entry)
 {
     if (report_options.partner == partner_rule::none) return true;
-    text<255> filespec;
+    path_text filespec;
     (void)derive_second_level_filespec(directory, entry, filespec);  // whole, or left out by the walk
     search_record record;
     // Any error of the find (none found, no such path) is a partner missing.
@@ -239,7 +239,7 @@ bool partner_lets_through(text_view directory, const dir_entry& entry)
 run_outcome process_hit_second_level(text_view directory, const dir_entry& entry)
 {
     ++hit_count;
-    text<255> filespec;
+    path_text filespec;
     (void)derive_second_level_filespec(directory, entry, filespec);  // whole, or left out by the walk
     // A filespec without drive and directory names the current directory of
     // the process, which the walk never changes. Any error of the find (none

@@ -149,7 +149,7 @@ void dir_listing_line(const dir_entry& entry, text_ref out)
     // The full path first, whole up to 255 characters, so that only the
     // line's own length decides whether a line below a long host directory
     // fits.
-    text<255> full;
+    path_text full;
     full.assign(directory);
     full.append(entry.name);
     uint16_t drop = 0;
@@ -192,7 +192,7 @@ bool expand_template(text_view template_text, const dir_entry& entry, text_view 
 // a line for an entry found by a second-level search (127 on DOS); the line
 // keeps what a line holds in either case. False when characters were lost.
 [[gnu::noinline]] static bool custom_line(const dir_entry& entry, text_view directory,
-                                          const text<127>& template_text, bool second_level, text_ref out)
+                                          const switch_value_text& template_text, bool second_level, text_ref out)
 {
     entry_parts parts;
     fill_entry_parts(entry, parts);
@@ -203,7 +203,7 @@ bool expand_template(text_view template_text, const dir_entry& entry, text_view 
         out.assign(line);
         whole = whole && (!lines_checked || line.length <= out.max);
     } else {
-        text<255> line;
+        line_text line;
         whole = expand_template(template_text, entry, directory, parts, line);
         out.assign(line);
         whole = whole && (!lines_checked || line.length <= out.max);

@@ -66,13 +66,13 @@ struct report_option_values {
     // 79 characters still finds its place.
     text<dos_hit_line_limit> env_current_value;
     hit_style report_style;       // /O
-    text<127> custom_template;    // /O="..."
-    text<255> start_dir;          // current directory at start, no trailing backslash
+    switch_value_text custom_template;    // /O="..."
+    path_text start_dir;          // current directory at start, no trailing backslash
     stop_rule stop_mode;          // /S
     bool second_level_on;         // /U
-    text<127> second_level_spec;  // /U
+    switch_value_text second_level_spec;  // /U
     bool exec_on;                 // /X
-    text<127> exec_command;       // /X
+    switch_value_text exec_command;       // /X
     bool exec_echo;               // /X1
     bool count_on;                // /I given
     text<15> count_name;          // /I: the variable that receives the number of hits
@@ -102,8 +102,8 @@ void dir_listing_line(const dir_entry& entry, text_ref out);  // 39 characters
 // style and the directory relative paths start from.
 struct hit_line_form {
     hit_style style;
-    const text<127>* custom_template;
-    const text<255>* start_dir;
+    const switch_value_text* custom_template;
+    const path_text* start_dir;
 };
 // The line of a hit: dos_hit_line_limit characters (127 on DOS, 255 on the
 // host), the text that holds it.

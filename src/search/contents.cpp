@@ -280,7 +280,7 @@ DOS_LENT_TO_COMMANDS static uint8_t contents_buffer[contents_buffer_size];
 DOS_LENT_TO_COMMANDS static contents_matcher contents_match;
 // The text and case the matcher was last prepared for: a walk scans every
 // file for the same text, so its failure table is built once.
-static text<127> prepared_text;
+static switch_value_text prepared_text;
 static bool prepared_case_sensitive;
 static bool prepared;
 static uint16_t prepared_after;  // dos_memory_lendings() when it was made
@@ -319,7 +319,7 @@ static void prepare_for(text_view search_text, bool case_sensitive)
     // named on the screen too, as grep names it, unless the report below
     // shows it there and ends the run.
     if (dos_describes_file_failures && !io_errors_halt()) warn_file_failure(file_name, code);
-    text<255> message;
+    line_text message;
     message.assign(what);
     message.append(file_name);
     message.append(" for contents. "_v);

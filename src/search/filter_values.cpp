@@ -6,7 +6,7 @@
 #include "support/attributes.h"
 #include "support/strings.h"
 
-static bool refuse_attribute(text_view before, char c, text_view after, text<79>& message)
+static bool refuse_attribute(text_view before, char c, text_view after, refusal_text& message)
 {
     message.assign(before);
     message.append_char(c);
@@ -14,7 +14,7 @@ static bool refuse_attribute(text_view before, char c, text_view after, text<79>
     return false;
 }
 
-bool parse_attribute_filter(text_view t, attribute_filter& filter, text<79>& message)
+bool parse_attribute_filter(text_view t, attribute_filter& filter, refusal_text& message)
 {
     // An upper-case letter requires its attribute on, a lower-case one off; a
     // letter left out leaves the attribute free.
@@ -126,14 +126,14 @@ date_time days_before(const date_time& today, uint16_t n)
     return d;
 }
 
-static bool refuse_exclusions(text_view what, text_view item, text<79>& message)
+static bool refuse_exclusions(text_view what, text_view item, refusal_text& message)
 {
     message.assign(what);
     message.append(item);
     return false;
 }
 
-bool parse_exclusions(text_view t, exclusion_list& list, long_pattern_set* long_items, text<79>& message)
+bool parse_exclusions(text_view t, exclusion_list& list, long_pattern_set* long_items, refusal_text& message)
 {
     // Blanks around an item do not count, and an empty item (";;", a ";" at
     // the end) is no item. The list is read twice: the first time checks it,

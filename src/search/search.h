@@ -54,14 +54,14 @@ struct search_option_values {
     attribute_filter attributes;  // /A
     bool contents_on;             // /C or /c
     bool contents_case_sensitive; // /c
-    text<127> contents_text;      // /C
+    switch_value_text contents_text;      // /C
     date_rule date_mode;          // /D, none without it
     date_time filter_date;        // /D
     bool filter_time_given;       // the /D text carried a time of day
     bool control_char_syntax;     // /K
-    text<255> start_path;         // /P: full, upper case, ending in a backslash
+    path_text start_path;         // /P: full, upper case, ending in a backslash
     bool show_recursion;          // /R
-    text<127> recursion_text;     // /R
+    switch_value_text recursion_text;     // /R
     bool recursion_text_on;       // recursion_text is not empty
     tree_scope tree_mode;         // /T
     bool size_filter_on;          // /Z
@@ -176,7 +176,7 @@ run_outcome entry_is_hit(const dir_entry& entry, text_view directory);
 // The filter an attribute text asks for. False, with the message the run
 // halts with, for a letter that names no attribute or one named twice;
 // filter is then as it was.
-bool parse_attribute_filter(text_view t, attribute_filter& filter, text<79>& message);
+bool parse_attribute_filter(text_view t, attribute_filter& filter, refusal_text& message);
 // The /D text as the date of the rule (which sets the time of day of a date
 // given without one), and whether it gave a time; false for a text that is
 // no date, and d and time_given are then as they were.
@@ -204,7 +204,7 @@ bool age_passes(const dir_entry& entry);
 // drive or directory in an item, an item too long, more than
 // exclusion_capacity items or none; list and long_items are then as they
 // were.
-bool parse_exclusions(text_view t, exclusion_list& list, long_pattern_set* long_items, text<79>& message);
+bool parse_exclusions(text_view t, exclusion_list& list, long_pattern_set* long_items, refusal_text& message);
 // True when the name matches one of the exclusions.
 bool name_is_excluded(text_view name);
 // True when the entry's long name matches one of the long exclusions.

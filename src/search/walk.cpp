@@ -55,7 +55,7 @@ static void add_pair(counter_pair& sum, const counter_pair& counts)
     if (!output_redirected) {
         clear_screen_line();
     }
-    text<255> line;
+    line_text line;
     line.assign(search_options.recursion_text);
     substitute_pattern("~"_v, directory, line);
     channel_write_line(standard_output, line);
@@ -142,7 +142,7 @@ run_outcome report_unreadable_directory(text_view directory, uint8_t error, bool
     channel_write(screen_output, " (DOS error "_v);
     channel_write_long(screen_output, error);
     channel_write_line(screen_output, ")"_v);
-    text<255> message;
+    line_text message;
     message.assign("Cannot read directory: "_v);
     message.append(directory);
     log_io_error("recurs_dir_search"_v, message, error);

@@ -82,6 +82,21 @@ struct text_ref {
     }
 };
 
+// The texts kept again and again, named by what they hold.
+// A path: a full DOS path or a directory, a filespec made from a template, a
+// program to run. 255 characters, as the host's paths may be; a DOS path
+// holds at most dos_path_limit of them.
+using path_text = text<255>;
+// A line for the screen or the log: a message, an I/O error's report.
+using line_text = text<255>;
+// The text of a switch that is kept whole: a template, a command, the
+// contents text, the /R text. 127 characters, the longest command tail.
+using switch_value_text = text<127>;
+// The command tail, as DOS gives it in the program segment prefix.
+using command_tail_text = text<127>;
+// A switch value's refusal, the message the run halts with.
+using refusal_text = text<79>;
+
 // Exact comparison of two views.
 bool same_text(text_view a, text_view b);
 // True when t begins with prefix.

@@ -11,7 +11,7 @@
 #include "support/strings.h"
 
 switch_entry switch_table[switch_entry_count]{};  // {}: zeroed data, no start-up code
-text<127> command_tail{};
+command_tail_text command_tail{};
 
 // The non-switch parameters in the order met, each an owned copy (null when
 // empty). Room for parameter_capacity; a parameter beyond the last place is

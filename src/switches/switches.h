@@ -40,7 +40,7 @@ struct switch_entry {
 // Indexed by the character minus switch_first_char.
 extern switch_entry switch_table[switch_entry_count];
 // The command tail as DOS passed it, taken at start-up and never changed.
-extern text<127> command_tail;
+extern command_tail_text command_tail;
 
 // The parsers below return the first character of the text that can never
 // be a switch (the driver then ends the run), 0 when there is none.

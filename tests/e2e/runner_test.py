@@ -17,7 +17,8 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import freedos  # noqa: E402
-import run  # noqa: E402
+import schema  # noqa: E402
+import world  # noqa: E402
 
 HAVE_MTOOLS = all(shutil.which(t) for t in ("mformat", "mcopy", "mmd", "mdir"))
 
@@ -94,12 +95,12 @@ class FatDisks(Work):
 
 class SparseFiles(Work):
     def test_host_files(self) -> None:
-        run.build_tree(self.dir, {"A.DAT": {"text": "head", "size": 3000000000, "sparse": True},
+        world.build_tree(self.dir, {"A.DAT": {"text": "head", "size": 3000000000, "sparse": True},
                                   "B.DAT": {"text": "needle", "hole": 5000000000}})
         a, b = self.dir / "A.DAT", self.dir / "B.DAT"
         self.assertEqual((a.stat().st_size, b.stat().st_size), (3000000000, 5000000006))
         for p in (a, b):
-            self.assertLess(p.stat().st_blocks * 512, run.SPARSE_SLACK)
+            self.assertLess(p.stat().st_blocks * 512, world.SPARSE_SLACK)
         with open(a, "rb") as f:
             self.assertEqual(f.read(8), b"head\0\0\0\0")
         with open(b, "rb") as f:
@@ -108,7 +109,7 @@ class SparseFiles(Work):
 
     def test_for_a_disk_image_only_the_contents_are_written(self) -> None:
         sizes: dict[str, tuple[int, int]] = {}
-        run.build_tree(self.dir, {"W/A.DAT": {"text": "head", "size": 100000000, "sparse": True},
+        world.build_tree(self.dir, {"W/A.DAT": {"text": "head", "size": 100000000, "sparse": True},
                                   "W/B.DAT": {"size": 10}}, sizes)
         self.assertEqual((self.dir / "W/A.DAT").read_bytes(), b"head")
         self.assertEqual((self.dir / "W/B.DAT").stat().st_size, 10)
@@ -139,10 +140,10 @@ class TreeKeys(unittest.TestCase):
         for case, refusal in table:
             with self.subTest(case=case):
                 if refusal is None:
-                    run.validate_case(case)
+                    schema.validate_case(case)
                     continue
-                with self.assertRaises(run.CaseError) as caught:
-                    run.validate_case(case)
+                with self.assertRaises(schema.CaseError) as caught:
+                    schema.validate_case(case)
                 self.assertIn(refusal, str(caught.exception))
 
 

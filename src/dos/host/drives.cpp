@@ -304,7 +304,7 @@ uint8_t dos_current_drive()
     return host_config.current_drive;
 }
 
-uint8_t dos_current_directory(uint8_t drive, text<255>& directory)
+uint8_t dos_current_directory(uint8_t drive, path_text& directory)
 {
     host_ensure_configuration();
     directory.clear();

@@ -17,9 +17,9 @@
 
 // --- The command tail ----------------------------------------------------------
 
-static text<127> host_command_tail;
+static command_tail_text host_command_tail;
 
-bool host_build_command_tail(int argc, const char* const* argv, text<127>& tail)
+bool host_build_command_tail(int argc, const char* const* argv, command_tail_text& tail)
 {
     tail.clear();
     size_t length = 0;
@@ -35,9 +35,9 @@ bool host_build_command_tail(int argc, const char* const* argv, text<127>& tail)
     return true;
 }
 
-void host_set_command_tail(const text<127>& tail) { host_command_tail = tail; }
+void host_set_command_tail(const command_tail_text& tail) { host_command_tail = tail; }
 
-void dos_command_tail(text<127>& tail) { tail = host_command_tail; }
+void dos_command_tail(command_tail_text& tail) { tail = host_command_tail; }
 
 void dos_read_typed_name(text_ref t)
 {

@@ -24,7 +24,7 @@ static bool is_posix_shell(const std::string& program)
 }
 
 // A Linux user seldom has COMSPEC set: the system's shell runs the command then.
-bool dos_command_interpreter(text<255>& program)
+bool dos_command_interpreter(path_text& program)
 {
     if (!dos_own_variable("COMSPEC"_v, program) || program.empty()) program.assign("/bin/sh"_v);
     return true;

@@ -48,5 +48,5 @@ uint8_t error_code_of_errno(int host_errno);
 
 // Builds the tail as COMMAND.COM does: one blank, then the arguments joined by
 // single blanks; empty without arguments. False when it is over 127 characters.
-bool host_build_command_tail(int argc, const char* const* argv, text<127>& tail);
-void host_set_command_tail(const text<127>& tail);
+bool host_build_command_tail(int argc, const char* const* argv, command_tail_text& tail);
+void host_set_command_tail(const command_tail_text& tail);

@@ -53,7 +53,7 @@ int main(int argc, char** argv)
 {
     hold_closed_standard_handles();
     if (argc == 2 && std::string(argv[1]) == "--version") return print_version();
-    text<127> tail;
+    command_tail_text tail;
     if (!host_build_command_tail(argc, argv, tail))
         return refuse("the command line is longer than the 127 characters DOS passes to a program");
     std::string problem;

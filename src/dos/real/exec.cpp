@@ -67,7 +67,7 @@ static void blank_fcb(fcb_image& f)
     for (uint8_t i = 1; i <= 11; ++i) f.bytes[i] = ' ';
 }
 
-bool dos_command_interpreter(text<255>& program)
+bool dos_command_interpreter(path_text& program)
 {
     return dos_own_variable("COMSPEC"_v, program) && !program.empty();
 }

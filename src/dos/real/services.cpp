@@ -148,7 +148,7 @@ uint8_t dos_current_drive()
     return static_cast<uint8_t>(r.ax);
 }
 
-uint8_t dos_current_directory(uint8_t drive, text<255>& directory)
+uint8_t dos_current_directory(uint8_t drive, path_text& directory)
 {
     directory.clear();
     static char path[64];
@@ -331,7 +331,7 @@ uint8_t dos_open_program_file(uint16_t& handle)
     return dos_open_read(path, handle);
 }
 
-void dos_command_tail(text<127>& tail)
+void dos_command_tail(command_tail_text& tail)
 {
     const uint16_t psp = psp_segment();
     uint8_t count = far_peek(psp, psp_command_tail);
