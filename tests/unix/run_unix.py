@@ -218,39 +218,35 @@ def check_keys_with_output_in_a_file(koz, base):
 def check_key_read_never_waits(koz, base):
     """Another program changes the terminal's mode while koz runs (a read of
     one byte that waits, as a pager sets it): koz's next look at the keyboard
-    must not wait in a read for a key that never comes."""
-    drive = base / "c"
-    (drive / "WORK").mkdir(parents=True)
-    mid = drive / "WORK" / "MID.DAT"
-    # Long enough to change the mode while it is scanned: bytes written, since
-    # a scan passes over a sparse file's holes at once.
-    with open(mid, "wb") as f:
-        chunk = b"x" * (1 << 20)
-        for _ in range(512):
-            f.write(chunk)
-    for name in ("Z1.DAT", "Z2.DAT"):
-        (drive / "WORK" / name).write_bytes(b"needle")
+    must not wait in a read for a key that never comes. koz scans a file that
+    takes minutes (endless_tree) and looks at the keyboard every 256 KiB, so
+    a scan that goes on for a megabyte after the change has looked and not
+    waited; ESC then ends it."""
+    drive = endless_tree(base)
     master, slave = new_terminal()
     with open(base / "out", "wb") as out:
         p = subprocess.Popen([str(koz), "*.DAT", "/C=needle", "/O0"], cwd=drive / "WORK", env=environment(drive),
                              stdin=slave, stdout=out, stderr=slave, preexec_fn=become_session_leader_on(slave))
     drain = Drain(master)
     try:
-        wait_for(lambda: (drain.pump(), holds_open(p.pid, mid))[1], "koz opens MID.DAT for its contents")
+        wait_for(lambda: (drain.pump(), holds_own_page_map(p.pid))[1], "koz opens BIG.DAT for its contents")
         mode = termios.tcgetattr(slave)
         mode[3] &= ~(termios.ICANON | termios.ECHO)
         mode[6][termios.VMIN], mode[6][termios.VTIME] = 1, 0
         termios.tcsetattr(slave, termios.TCSANOW, mode)
-        wait_for(lambda: (drain.pump(), p.poll() is not None)[1], "koz ends (it waits in a read of the terminal)")
+        start = own_page_map_position(p.pid)
+        wait_for(lambda: (drain.pump(), own_page_map_position(p.pid) >= start + (1 << 20))[1],
+                 "koz scans on after the change (it waits in a read of the terminal)")
+        os.write(master, b"\x1b")
+        wait_for(lambda: (drain.pump(), p.poll() is not None)[1], "koz ends after ESC")
     finally:
         if p.poll() is None:
             p.kill()
             p.wait()
         os.close(master)
         os.close(slave)
-    expect(p.returncode == 0, f"exit status {p.returncode}, expected 0")
-    found = (base / "out").read_text().split()
-    expect(found == ["C:\\WORK\\Z1.DAT", "C:\\WORK\\Z2.DAT"], f"hits {found}")
+    expect(p.returncode == 1, f"exit status {p.returncode}, expected 1 (ESC)")
+    expect(b"Halted by user" in drain.data, "no 'Halted by user' on the terminal")
 
 
 def check_stop_and_continue_under_a_command(koz, base):
@@ -390,6 +386,19 @@ def endless_tree(base):
 
 def holds_own_page_map(pid):
     return holds_open(pid, Path(f"/proc/{pid}/pagemap"))
+
+
+def own_page_map_position(pid):
+    """How far the process has read its own page map (0 when it holds none)."""
+    try:
+        for fd in os.listdir(f"/proc/{pid}/fd"):
+            if os.readlink(f"/proc/{pid}/fd/{fd}") == f"/proc/{pid}/pagemap":
+                for line in Path(f"/proc/{pid}/fdinfo/{fd}").read_text().splitlines():
+                    if line.startswith("pos:"):
+                        return int(line.split()[1])
+    except (OSError, ValueError):
+        pass
+    return 0
 
 
 def check_scan_ended_by(how):
