@@ -38,16 +38,21 @@ void build_settings();
 // directory of that drive in front of a relative path, upper case, "." and
 // ".." resolved, never above the root; a bare drive gets its backslash.
 void expand_path(text_view path, path_text& full);
-// Assigns a typed text that names files to out, read into DOS's characters
-// first (dos_read_typed_name), whole, before out's cut. Only where names are
-// typed in UTF-8 (dos_names_typed_in_utf8); elsewhere they are assigned as
-// typed.
+// A typed text that names files, read into DOS's characters whole
+// (dos_read_typed_name) in storage, where names are typed in UTF-8
+// (dos_names_typed_in_utf8); elsewhere the text as typed.
+inline text_view typed_name(text_view typed, path_text& storage)
+{
+    if (!dos_names_typed_in_utf8) return typed;
+    storage.assign(typed);
+    dos_read_typed_name(storage);
+    return storage;
+}
+// The same assigned to out, cut there only after it was read.
 inline void assign_typed_name(text_ref out, text_view typed)
 {
-    path_text whole;
-    whole.assign(typed);
-    dos_read_typed_name(whole);
-    out.assign(whole);
+    path_text storage;
+    out.assign(typed_name(typed, storage));
 }
 void write_parameter_log();
 [[noreturn]] void show_usage();

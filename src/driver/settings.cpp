@@ -273,10 +273,7 @@ static void take_second_level()
     report_option_values& o = report_settings;
     o.second_level_on = switch_given('U', false);
     if (!o.second_level_on) return;
-    if (dos_names_typed_in_utf8)
-        assign_typed_name(o.second_level_spec, switch_text('U', false, true));
-    else
-        o.second_level_spec.assign(switch_text('U', false, true));
+    assign_typed_name(o.second_level_spec, switch_text('U', false, true));
 }
 
 // /X: the command, and /X1 its echo.
@@ -341,12 +338,8 @@ static void take_age()
 static void take_exclusions()
 {
     if (!switch_given('V', false)) return;
-    text<255> typed;
-    text_view items = switch_text('V', false, true);
-    if (dos_names_typed_in_utf8) {
-        assign_typed_name(typed, items);
-        items = typed;
-    }
+    path_text storage;
+    const text_view items = typed_name(switch_text('V', false, true), storage);
     refusal_text message;
     if (!parse_exclusions(items, search_settings.exclusions, dos_long_names ? &long_exclusions : nullptr, message))
         fail_with_message(message);

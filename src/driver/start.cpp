@@ -61,10 +61,8 @@ static void fill_filespecs()
             search_settings.filespecs[i - 1].assign(whole);
             keep_long_pattern(long_filespecs, static_cast<uint8_t>(i - 1), whole);
             if (pattern_names_a_place(whole)) warn_filespec_names_a_place(whole);
-        } else if (dos_names_typed_in_utf8) {
-            assign_typed_name(search_settings.filespecs[i - 1], parameter_text(i, true));
         } else {
-            search_settings.filespecs[i - 1].assign(parameter_text(i, true));
+            assign_typed_name(search_settings.filespecs[i - 1], parameter_text(i, true));
         }
     }
     search_settings.filespec_count = n;
